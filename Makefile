@@ -1,0 +1,41 @@
+# make run   install what is missing, build, and start the demo with the bundled character
+# make test  install what is missing, build normally and with ASan+UBSan, run every test
+# make bench build and run the benchmarks
+
+JOBS ?= $(shell nproc)
+
+# Build and run
+BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
+  zlib1g-dev libstb-dev libgtest-dev googletest libbenchmark-dev
+# Tests: headless GL, a virtual X server, input and capture tools, the oracle and its sample models
+TEST_PACKAGES = xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
+  libx11-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev
+
+.PHONY: run test bench build deps test-deps clean
+
+run: deps build
+	cd build/demo && ./character-demo
+
+build:
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+
+test: deps test-deps
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+	ctest --preset default
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan
+
+bench: deps test-deps build
+	bench/run.sh
+
+deps:
+	@tools/install-packages.sh $(BUILD_PACKAGES)
+
+test-deps:
+	@tools/install-packages.sh $(TEST_PACKAGES)
+
+clean:
+	rm -rf build build-asan build-fuzz

@@ -1,0 +1,138 @@
+// Platform.h: the game library the character demo runs on.
+//
+// A small library for one-window 3D programs: a window with its message
+// processing, keyboard and game pad input, a camera, .X model loading with
+// skeletal animation, skinned drawing, and presentation paced to 60 frames a
+// second. It is built on SDL2 and OpenGL 3.3 core; none of their types appear
+// here.
+//
+// Lifecycle
+//   ChangeWindowMode(true)          optional, before InitPlatform
+//   InitPlatform()                  opens the window; negative on failure
+//   LoadModel(), AttachAnimation(), FindFrame(), SetDrawTarget(), camera...
+//   while (ProcessMessages() == 0) {
+//       ClearDrawTarget(); ReadInput(); ...; DrawModel(); PresentFrame();
+//   }
+//   EndPlatform()                   closes the window, releases every model
+//
+// Errors
+//   No operation throws or aborts. A refused or failed call returns its
+//   failure value (-1 for an int result or a time, an identity matrix for a
+//   matrix query) and writes one line to stderr naming the operation, the
+//   object (file name, handle, index) and the reason. Operations on an
+//   invalid handle are refused the same way, so a program may pass a failed
+//   handle on without testing it.
+//
+// Handles
+//   Models are plain int handles >= 0 into a fixed table; animation
+//   attachments and frames are plain int indices within a model. A negative
+//   handle or index means failure or absence.
+//
+// Conventions
+//   World space is left-handed: X to the right of the viewer, Y up, Z away
+//   from the viewer. Matrices are row-vector matrices (v' = v * M), stored row
+//   by row with the translation in the last row, as in .X files. Angles are
+//   radians. Animation time is in the model file's own ticks.
+//
+// Threads
+//   Every call must come from the thread that called InitPlatform.
+//
+// Environment
+//   PLATFORM_NO_PACING=1 turns off the 60 Hz pacing of PresentFrame (for
+//   benchmarks); frames are then presented as fast as the machine allows.
+#pragma once
+
+// ---- Plain value types ------------------------------------------------------
+
+struct Vec3 {
+    float x, y, z;
+};
+
+// Row-vector 4x4 matrix: m[row][column], translation in m[3][0..2].
+struct Matrix {
+    float m[4][4];
+};
+
+// ---- Constants -----------------------------------------------------------
+
+// Draw target code of the back buffer.
+constexpr int ScreenBackBuffer = -2;
+
+// Input source codes: the first game pad, the keyboard flag, and both together.
+constexpr int InputPad1 = 0x0001;
+constexpr int InputKeyboard = 0x1000;
+constexpr int InputKeyboardAndPad1 = InputKeyboard | InputPad1;  // 0x1001
+
+// Direction bits that ReadInput returns; other bits are never set.
+typedef int DirectionBits;
+enum DirectionBit : int {
+    Down = 1,   // down arrow, keypad 2, pad Y axis positive
+    Left = 2,   // left arrow, keypad 4, pad X axis negative
+    Right = 4,  // right arrow, keypad 6, pad X axis positive
+    Up = 8,     // up arrow, keypad 8, pad Y axis negative
+};
+
+// Animation source meaning "the model's own animation sets".
+constexpr int AnimationSourceSelf = -1;
+
+// ---- Window, messages and presentation -----------------------------------
+
+// Choose a window (true) or full screen at the desktop's mode (false); before InitPlatform only. 0, or -1 when refused.
+int ChangeWindowMode(bool windowed);
+// Open the 640x480 window with its GL context, input and model system. 0, or -1 (diagnostic says why).
+int InitPlatform();
+// Handle pending window messages. 0 while the run may go on; -1 once the window was closed, and from then on.
+int ProcessMessages();
+// Show the back buffer and pace the loop to 60 presented frames a second. 0, or -1 when not initialised.
+int PresentFrame();
+// Close the window and release every resource, models included. 0; harmless when not initialised.
+int EndPlatform();
+
+// ---- Input ---------------------------------------------------------------
+
+// The direction bits held now for an input source (InputKeyboardAndPad1, ...). 0 when nothing is held or not initialised.
+DirectionBits ReadInput(int source);
+
+// ---- Draw target, camera, clearing ---------------------------------------
+
+// Draw into a target (ScreenBackBuffer) and reset the camera to its defaults (60 degree vertical field of view). 0, or -1.
+int SetDrawTarget(int target);
+// Look from position at target, up along world Y (left-handed look-at). 0, or -1 when position == target or not initialised.
+int SetCameraPositionAndTarget(Vec3 position, Vec3 target);
+// Set the perspective projection's near and far clip distances. 0, or -1 when not 0 < near < far.
+int SetCameraNearFar(float nearDistance, float farDistance);
+// Set the colour that clearing uses, each channel 0..255 (clamped). 0, or -1 when not initialised.
+int SetBackgroundColor(int red, int green, int blue);
+// Clear colour and depth of the whole draw target. 0, or -1 when not initialised.
+int ClearDrawTarget();
+
+// ---- Models --------------------------------------------------------------
+
+// Load a .X model file (a relative path is taken from the working directory). Model handle >= 0, or -1.
+int LoadModel(const char* path);
+// Rotate the model by x, y, z radians (then translate) when drawn. 0, or -1 for an invalid model.
+int SetModelRotation(int model, Vec3 radians);
+// Place the model's origin at position when drawn. 0, or -1 for an invalid model.
+int SetModelPosition(int model, Vec3 position);
+// Draw the model, posed by its attached animation at its set time, with the default light. 0, or -1.
+int DrawModel(int model);
+
+// ---- Animation -----------------------------------------------------------
+
+// Attach animation set `animation` of `source` (AnimationSourceSelf) to the model. Attachment index >= 0, or -1.
+int AttachAnimation(int model, int animation, int source, bool matchNames);
+// Length of an attached animation in the file's ticks. The length, or -1.0f.
+float GetAnimationTotalTime(int model, int attachment);
+// Set an attachment's playback time, clamped to [0, length]. 0, or -1.
+int SetAnimationTime(int model, int attachment, float time);
+// Detach an animation; it no longer poses the model. 0, or -1.
+int DetachAnimation(int model, int attachment);
+
+// ---- Frames --------------------------------------------------------------
+
+// Index of the frame with this exact name. Frame index >= 0, or -1.
+int FindFrame(int model, const char* name);
+// A frame's local matrix with the attached animation applied at its time. The matrix, or identity when invalid.
+Matrix GetFrameLocalMatrix(int model, int frame);
+// Fix a frame's local matrix: no animation moves that frame any more, its children still animate. 0, or -1.
+int SetFrameUserMatrix(int model, int frame, Matrix matrix);

@@ -1,0 +1,16 @@
+// log.cpp: the library's diagnostics.
+#include "log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+void PlatformLog(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    // One fputs per line, so lines from a crash handler or a second copy do not interleave.
+    std::fprintf(stderr, "platform: %s\n", line);
+}

@@ -1,0 +1,13 @@
+// renderer.h: the drawing side's hooks into the library's start and end.
+// Not part of the public interface.
+#pragma once
+
+namespace render {
+
+// After the GL context is current: compile shaders, set default camera and
+// state. Drawable size in pixels (may exceed 640x480 on high-DPI screens).
+bool Init(int drawableWidth, int drawableHeight);
+// Before the GL context goes: free every GL object.
+void Shutdown();
+
+}  // namespace render
