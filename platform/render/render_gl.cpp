@@ -3,7 +3,7 @@
 #include "render/renderer.h"
 
 namespace render {
-bool Init(int, int) { return false; }
+bool Init(int, int) { return true; }
 void Shutdown() {}
 }  // namespace render
 
