@@ -1,0 +1,31 @@
+// test_script.h: a test-only script of input, capture and close actions.
+//
+// End-to-end tests start the real program with PLATFORM_TEST_SCRIPT naming a
+// file of actions, so they can drive it frame by frame without a display
+// server. Each line is "<frame> <action> [argument]"; '#' starts a comment.
+//
+//   <frame>  the number of the ProcessMessages call the action belongs to
+//            (0 = the first call, before the first frame is drawn);
+//            capture actions belong to the PresentFrame that follows it
+//   keydown KEY / keyup KEY    KEY: Up Down Left Right KP2 KP4 KP6 KP8
+//   capture FILE.png           the back buffer of that frame, as PNG
+//   close                      as if the user closed the window
+//
+// Key and close actions enter SDL's event queue like real ones, so they go
+// through the same message processing. Without the variable nothing happens
+// and nothing is read. A script that cannot be read or parsed stops
+// InitPlatform with a diagnostic, so a broken test fails loudly.
+#pragma once
+
+namespace testscript {
+
+// Reads the script named by PLATFORM_TEST_SCRIPT, if any. False on a bad script.
+bool Load();
+// Pushes this ProcessMessages call's key and close events; call before draining.
+void BeforeProcessMessages();
+// Writes this frame's captures; call with the back buffer complete, before the swap.
+void BeforePresent(int drawableWidth, int drawableHeight);
+// Forget the script.
+void Unload();
+
+}  // namespace testscript
