@@ -9,7 +9,7 @@ BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libgl
   zlib1g-dev libstb-dev libgtest-dev googletest libbenchmark-dev
 # Tests: headless GL, a virtual X server, input and capture tools, the oracle and its sample models
 TEST_PACKAGES = xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
-  libx11-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev
+  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev
 
 .PHONY: run test bench build deps test-deps clean
 

@@ -1,0 +1,287 @@
+// demo_runner.cpp: see demo_runner.h.
+#include "demo_runner.h"
+
+// gtest before Xlib, whose macros (None, Bool, ...) break gtest's headers.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+std::string TempRoot()
+{
+    const char* t = std::getenv("TMPDIR");
+    std::string root = std::string(t && *t ? t : "/tmp") + "/demo-e2e-" + std::to_string(getpid());
+    mkdir(root.c_str(), 0700);
+    return root;
+}
+
+// Environment for a child: ours, minus display settings, plus `extra`.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
+            entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("PLATFORM_", 0) == 0)
+            continue;
+        env.push_back(entry);
+    }
+    env.push_back("MESA_SHADER_CACHE_DISABLE=true");
+    for (const std::string& e : extra) env.push_back(e);
+    return env;
+}
+
+pid_t Spawn(const std::string& workDir, const std::vector<std::string>& extraEnv, const std::string& errFile)
+{
+    std::vector<std::string> env = ChildEnvironment(extraEnv);
+    std::string exe = DemoExecutable();
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(workDir.c_str()) != 0) _exit(120);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(err, 2);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        char* argv[] = {exe.data(), nullptr};
+        execve(exe.c_str(), argv, envp.data());
+        _exit(121);
+    }
+    return pid;
+}
+
+}  // namespace
+
+Image LoadPng(const std::string& path)
+{
+    Image image;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 4);
+    if (!data) return Image{};
+    image.rgba.assign(data, data + size_t(image.width) * image.height * 4);
+    stbi_image_free(data);
+    return image;
+}
+
+void SavePng(const Image& image, const std::string& path)
+{
+    stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4);
+}
+
+std::string MakeWorkDir(const std::string& name)
+{
+    std::string dir = TempRoot() + "/" + name;
+    std::string command = "rm -rf '" + dir + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot clear " << dir;
+    mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+void CopyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    ASSERT_TRUE(in && out) << "copy " << from << " -> " << to;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int status = 0;
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (r < 0) return -1001;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1000;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds)
+{
+    std::string scriptFile = workDir + "/script.txt";
+    std::ofstream(scriptFile) << script;
+    pid_t pid = Spawn(workDir,
+                      {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_NO_PACING=1",
+                       "PLATFORM_TEST_SCRIPT=" + scriptFile},
+                      workDir + "/stderr.txt");
+    RunResult result;
+    result.exitCode = WaitExit(pid, timeoutSeconds * 1000);
+    result.errorOutput = ReadFile(workDir + "/stderr.txt");
+    return result;
+}
+
+// ---- Xvfb -------------------------------------------------------------
+
+VirtualDisplay::VirtualDisplay()
+{
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+        close(fds[0]);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+               "-noreset", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    char buffer[32] = {};
+    ssize_t n = read(fds[0], buffer, sizeof buffer - 1);  // the server writes its display number when ready
+    close(fds[0]);
+    if (n <= 0) return;
+    name_ = ":" + std::to_string(std::atoi(buffer));
+    display_ = XOpenDisplay(name_.c_str());
+}
+
+VirtualDisplay::~VirtualDisplay()
+{
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+    if (server_ > 0) {
+        kill(server_, SIGTERM);
+        waitpid(server_, nullptr, 0);
+    }
+}
+
+pid_t VirtualDisplay::StartDemo(const std::string& workDir)
+{
+    return Spawn(workDir, {"DISPLAY=" + name_, "XDG_RUNTIME_DIR=" + workDir}, workDir + "/stderr.txt");
+}
+
+namespace {
+
+unsigned long FindWindowOfPid(Display* d, Window w, Atom pidAtom, pid_t pid)
+{
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        bool match = count == 1 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid;
+        XFree(data);
+        XWindowAttributes attributes;
+        if (match && XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable) return w;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned int n = 0;
+    unsigned long found = 0;
+    if (XQueryTree(d, w, &root, &parent, &children, &n)) {
+        for (unsigned int i = 0; i < n && !found; ++i) found = FindWindowOfPid(d, children[i], pidAtom, pid);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+}  // namespace
+
+unsigned long VirtualDisplay::WaitForWindow(pid_t pid, int timeoutMs)
+{
+    Display* d = static_cast<Display*>(display_);
+    Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        unsigned long w = FindWindowOfPid(d, DefaultRootWindow(d), pidAtom, pid);
+        if (w) {
+            XSetInputFocus(d, w, RevertToParent, CurrentTime);
+            XSync(d, False);
+            return w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+void VirtualDisplay::Key(unsigned long window, const char* keysym, bool down)
+{
+    Display* d = static_cast<Display*>(display_);
+    XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
+    XSync(d, False);
+}
+
+Image VirtualDisplay::Capture(unsigned long window)
+{
+    Display* d = static_cast<Display*>(display_);
+    XWindowAttributes attributes;
+    Image image;
+    if (!XGetWindowAttributes(d, window, &attributes)) return image;
+    XImage* x = XGetImage(d, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!x) return image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.rgba.resize(size_t(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y)
+        for (int xx = 0; xx < image.width; ++xx) {
+            unsigned long p = XGetPixel(x, xx, y);
+            unsigned char* out = &image.rgba[(size_t(y) * image.width + xx) * 4];
+            out[0] = (p >> 16) & 0xFF;
+            out[1] = (p >> 8) & 0xFF;
+            out[2] = p & 0xFF;
+            out[3] = 255;
+        }
+    XDestroyImage(x);
+    return image;
+}
+
+void VirtualDisplay::Close(unsigned long window)
+{
+    // What a window manager sends when the user clicks the close button.
+    Display* d = static_cast<Display*>(display_);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, window, False, NoEventMask, &event);
+    XSync(d, False);
+}
+
+std::string DemoExecutable() { return DEMO_EXECUTABLE; }
+std::string BundledCharacter() { return BUNDLED_CHARACTER; }
+std::string FixturePath(const std::string& name) { return std::string(E2E_FIXTURES) + "/" + name; }
+
+}  // namespace e2e

@@ -1,0 +1,71 @@
+// demo_runner.h: starts the real demo executable for end-to-end tests.
+//
+// Two ways: headless under SDL's offscreen driver, driven frame by frame by
+// the library's test script (PLATFORM_TEST_SCRIPT), or in a real X server
+// (Xvfb) with keys through XTest, capture with XGetImage and a window-manager
+// close message, as a user's desktop would deliver them.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// An RGBA image, rows top to bottom.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+    bool empty() const { return rgba.empty(); }
+    const unsigned char* at(int x, int y) const { return &rgba[(size_t(y) * width + x) * 4]; }
+};
+
+Image LoadPng(const std::string& path);
+void SavePng(const Image& image, const std::string& path);
+
+// A fresh folder for one run (under the test's temporary directory).
+std::string MakeWorkDir(const std::string& name);
+void CopyFile(const std::string& from, const std::string& to);
+
+struct RunResult {
+    int exitCode = -1000;  // -1000 when it did not exit by itself within the time limit
+    std::string errorOutput;
+};
+
+// Runs the demo in `workDir` under the offscreen driver with the given
+// script text (written to workDir/script.txt), pacing off. Waits for exit.
+RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds = 120);
+
+// A running Xvfb server of its own (display picked by the server).
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    bool ok() const { return display_ != nullptr; }
+    const std::string& name() const { return name_; }
+
+    // Starts the demo on this display in workDir; returns its pid (or -1).
+    pid_t StartDemo(const std::string& workDir);
+    // Waits until the process with this pid has a mapped window; 0 if none came.
+    unsigned long WaitForWindow(pid_t pid, int timeoutMs = 20000);
+    void Key(unsigned long window, const char* keysym, bool down);
+    Image Capture(unsigned long window);
+    void Close(unsigned long window);
+
+private:
+    pid_t server_ = -1;
+    void* display_ = nullptr;  // Display*
+    std::string name_;
+};
+
+// Waits for a child to exit; its exit code, or -1000 after the time limit (then it is killed).
+int WaitExit(pid_t pid, int timeoutMs);
+std::string ReadFile(const std::string& path);
+
+// Path of the demo executable and of the bundled character, from the build.
+std::string DemoExecutable();
+std::string BundledCharacter();
+std::string FixturePath(const std::string& name);
+
+}  // namespace e2e

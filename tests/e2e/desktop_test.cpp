@@ -1,0 +1,68 @@
+// End-to-end tests of the demo in a real X server: keys from XTest, capture
+// with XGetImage, and the close message a window manager sends.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "demo_runner.h"
+#include "picture.h"
+
+namespace e2e {
+namespace {
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+TEST(DesktopRun, ShowsTheCharacterMovesWithKeysAndClosesCleanly)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    std::string dir = MakeWorkDir("desktop");
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    pid_t demo = display.StartDemo(dir);
+    unsigned long window = display.WaitForWindow(demo);
+    ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
+    Sleep(500);
+
+    Image first = display.Capture(window);
+    ASSERT_EQ(first.width, 640);
+    ASSERT_EQ(first.height, 480);
+    Figure standing = FindFigure(first);
+    EXPECT_GT(standing.pixels, 2000) << "the character is on screen";
+    EXPECT_NEAR(standing.centerX, 320, 40) << "at the origin, in the middle of the view";
+
+    display.Key(window, "Right", true);
+    Sleep(400);  // about 24 frames at 60 Hz: 240 units
+    display.Key(window, "Right", false);
+    Sleep(200);
+    Figure moved = FindFigure(display.Capture(window));
+    EXPECT_GT(moved.centerX, standing.centerX + 40) << "Right moves the character right";
+
+    display.Close(window);
+    EXPECT_EQ(WaitExit(demo, 10000), 0);
+    EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "");
+}
+
+TEST(DesktopRun, ASecondCopyIsRefusedWhileTheFirstRuns)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok());
+    std::string dir = MakeWorkDir("second-copy");
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    pid_t first = display.StartDemo(dir);
+    unsigned long window = display.WaitForWindow(first);
+    ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
+
+    std::string dir2 = MakeWorkDir("second-copy-2");
+    CopyFile(BundledCharacter(), dir2 + "/DxChara.x");
+    // Same user, same runtime folder: the same program is already running.
+    pid_t second = display.StartDemo(dir);
+    EXPECT_EQ(WaitExit(second, 20000), 255);
+
+    kill(first, SIGTERM);  // SIGTERM ends the run like a close
+    EXPECT_EQ(WaitExit(first, 10000), 0);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,72 @@
+// picture.cpp: see picture.h.
+#include "picture.h"
+
+#include <cstdlib>
+
+namespace e2e {
+
+namespace {
+bool IsBackground(const unsigned char* p, int tolerance)
+{
+    return std::abs(p[0] - 128) <= tolerance && std::abs(p[1] - 128) <= tolerance && std::abs(p[2] - 128) <= tolerance;
+}
+}  // namespace
+
+Figure FindFigure(const Image& image, int tolerance)
+{
+    Figure f;
+    f.left = image.width;
+    f.top = image.height;
+    double sx = 0, sy = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            if (IsBackground(image.at(x, y), tolerance)) continue;
+            ++f.pixels;
+            sx += x;
+            sy += y;
+            if (x < f.left) f.left = x;
+            if (x > f.right) f.right = x;
+            if (y < f.top) f.top = y;
+            if (y > f.bottom) f.bottom = y;
+        }
+    if (f.pixels) {
+        f.centerX = sx / f.pixels;
+        f.centerY = sy / f.pixels;
+    }
+    return f;
+}
+
+bool AllBackground(const Image& image, int tolerance)
+{
+    if (image.empty()) return false;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            if (!IsBackground(image.at(x, y), tolerance)) return false;
+    return true;
+}
+
+int CountPixels(const Image& image, const std::function<bool(int, int, int)>& match)
+{
+    int n = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const unsigned char* p = image.at(x, y);
+            if (match(p[0], p[1], p[2])) ++n;
+        }
+    return n;
+}
+
+double DifferentFraction(const Image& a, const Image& b, int tolerance)
+{
+    if (a.width != b.width || a.height != b.height || a.empty()) return 1.0;
+    long different = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(a.rgba[i + c] - b.rgba[i + c]) > tolerance) {
+                ++different;
+                break;
+            }
+    return double(different) / (double(a.width) * a.height);
+}
+
+}  // namespace e2e

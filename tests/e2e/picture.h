@@ -1,0 +1,27 @@
+// picture.h: what a test can read off a frame of the demo.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "demo_runner.h"
+
+namespace e2e {
+
+// The pixels that are not the grey background (128, 128, 128).
+struct Figure {
+    int pixels = 0;
+    double centerX = 0, centerY = 0;  // mean position, image coordinates (y down)
+    int left = 0, right = -1, top = 0, bottom = -1;
+};
+
+Figure FindFigure(const Image& image, int tolerance = 6);
+bool AllBackground(const Image& image, int tolerance = 0);
+
+// Number of pixels (within the figure's box) for which `match` holds.
+int CountPixels(const Image& image, const std::function<bool(int r, int g, int b)>& match);
+
+// Fraction of pixels that differ by more than `tolerance` in any channel (same size images).
+double DifferentFraction(const Image& a, const Image& b, int tolerance = 8);
+
+}  // namespace e2e

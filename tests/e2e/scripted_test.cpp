@@ -1,0 +1,76 @@
+// End-to-end tests of the demo under the offscreen driver, driven frame by
+// frame by the library's test script.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "demo_runner.h"
+#include "picture.h"
+
+namespace e2e {
+namespace {
+
+bool Exists(const std::string& path)
+{
+    struct stat s;
+    return stat(path.c_str(), &s) == 0;
+}
+
+int CountLines(const std::string& text)
+{
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+TEST(ScriptedRun, MissingModelGivesAGreyWindowAndOneDiagnostic)
+{
+    std::string dir = MakeWorkDir("missing-model");
+    RunResult run = RunScripted(dir, "3 capture frame3.png\n5 close\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(CountLines(run.errorOutput), 1) << run.errorOutput;
+    EXPECT_NE(run.errorOutput.find("DxChara.x"), std::string::npos) << run.errorOutput;
+    Image frame = LoadPng(dir + "/frame3.png");
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(frame.width, 640);
+    EXPECT_EQ(frame.height, 480);
+    EXPECT_TRUE(AllBackground(frame)) << "expected exactly (128, 128, 128) everywhere";
+}
+
+TEST(ScriptedRun, ClosingBeforeTheFirstFrameDrawsNothing)
+{
+    std::string dir = MakeWorkDir("close-at-once");
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    RunResult run = RunScripted(dir, "0 close\n0 capture frame0.png\n");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errorOutput, "");
+    EXPECT_FALSE(Exists(dir + "/frame0.png")) << "a frame was presented";
+}
+
+// Models that lack what the program relies on still run to a clean exit.
+TEST(ScriptedRun, ModelsWithoutBasePointOrStandingAnimationStillRun)
+{
+    for (const char* fixture : {"no_basepoint.x", "no_standing_animation.x"}) {
+        SCOPED_TRACE(fixture);
+        std::string dir = MakeWorkDir(std::string("fixture-") + fixture);
+        CopyFile(FixturePath(fixture), dir + "/DxChara.x");
+        RunResult run = RunScripted(dir,
+                                    "2 capture standing.png\n"
+                                    "3 keydown Left\n"
+                                    "12 capture moving.png\n"
+                                    "13 keyup Left\n"
+                                    "20 capture stopped.png\n"
+                                    "22 close\n");
+        EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
+        Image standing = LoadPng(dir + "/standing.png"), moving = LoadPng(dir + "/moving.png");
+        ASSERT_FALSE(standing.empty());
+        ASSERT_FALSE(moving.empty());
+        Figure before = FindFigure(standing), after = FindFigure(moving);
+        EXPECT_GT(before.pixels, 1000) << "the model is drawn";
+        EXPECT_LT(after.centerX, before.centerX - 20) << "Left moves it to the left of the view";
+    }
+}
+
+}  // namespace
+}  // namespace e2e
