@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +19,7 @@
 namespace testscript {
 namespace {
 
-enum class ActionKind { KeyDown, KeyUp, Capture, Close };
+enum class ActionKind { KeyDown, KeyUp, Capture, Stamp, Close };
 
 struct Action {
     long frame;
@@ -41,6 +42,7 @@ const KeyName KeyNames[] = {
 std::vector<Action> actions;  // sorted by frame, as written
 size_t nextEvent = 0;         // first key/close action not yet pushed
 size_t nextCapture = 0;       // first capture action not yet written
+size_t nextStamp = 0;         // first stamp action not yet written
 long messageCalls = 0;        // ProcessMessages calls so far
 long presents = 0;            // PresentFrame calls so far
 std::vector<unsigned char> pixels;
@@ -72,8 +74,8 @@ bool Parse(const std::string& path)
             ok = false;
             for (const KeyName& k : KeyNames)
                 if (argument == k.name) action.key = k.code, ok = action.frame >= lastFrame;
-        } else if (verb == "capture") {
-            action.kind = ActionKind::Capture;
+        } else if (verb == "capture" || verb == "stamp") {
+            action.kind = verb == "capture" ? ActionKind::Capture : ActionKind::Stamp;
             action.file = argument;
             ok = ok && !argument.empty();
         } else if (verb == "close") {
@@ -82,7 +84,7 @@ bool Parse(const std::string& path)
             ok = false;
         }
         if (!ok) {
-            PlatformLog("test script %s: line %ld: expected '<frame, not decreasing> keydown|keyup KEY | capture FILE | close'",
+            PlatformLog("test script %s: line %ld: expected '<frame, not decreasing> keydown|keyup KEY | capture FILE | stamp FILE | close'",
                         path.c_str(), lineNumber);
             return false;
         }
@@ -117,7 +119,7 @@ void BeforeProcessMessages()
             event.key.keysym.scancode = a.key;
             event.key.keysym.sym = SDL_GetKeyFromScancode(a.key);
         } else {
-            continue;  // captures are written at present time
+            continue;  // captures and stamps are written at present time
         }
         SDL_PushEvent(&event);
     }
@@ -140,6 +142,21 @@ void BeforePresent(int width, int height)
         if (!stbi_write_png(a.file.c_str(), width, height, 4, pixels.data(), width * 4))
             PlatformLog("test script: cannot write capture %s", a.file.c_str());
     }
+}
+
+void AfterPresent()
+{
+    for (; nextStamp < actions.size(); ++nextStamp) {
+        const Action& a = actions[nextStamp];
+        if (a.kind != ActionKind::Stamp) continue;
+        if (a.frame > presents) break;
+        if (a.frame < presents) continue;
+        auto now = std::chrono::system_clock::now().time_since_epoch();
+        if (FILE* f = std::fopen(a.file.c_str(), "w")) {
+            std::fprintf(f, "%lld\n", (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+            std::fclose(f);
+        }
+    }
     ++presents;
 }
 
@@ -147,7 +164,7 @@ void Unload()
 {
     actions.clear();
     pixels.clear();
-    nextEvent = nextCapture = 0;
+    nextEvent = nextCapture = nextStamp = 0;
     messageCalls = presents = 0;
 }
 

@@ -9,6 +9,8 @@
 //            capture actions belong to the PresentFrame that follows it
 //   keydown KEY / keyup KEY    KEY: Up Down Left Right KP2 KP4 KP6 KP8
 //   capture FILE.png           the back buffer of that frame, as PNG
+//   stamp FILE                 the wall-clock time (ns since the epoch) just
+//                              after that frame was presented, as text
 //   close                      as if the user closed the window
 //
 // Key and close actions enter SDL's event queue like real ones, so they go
@@ -25,6 +27,8 @@ bool Load();
 void BeforeProcessMessages();
 // Writes this frame's captures; call with the back buffer complete, before the swap.
 void BeforePresent(int drawableWidth, int drawableHeight);
+// Writes this frame's stamps and counts the frame; call right after the swap.
+void AfterPresent();
 // Forget the script.
 void Unload();
 
