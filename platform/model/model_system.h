@@ -14,7 +14,8 @@ constexpr int MaxModels = 64;  // size of the fixed model table
 
 // The loaded description of a model, or nullptr for an invalid handle.
 const xfile::ModelData* GetData(int model);
-// The folder the model file was loaded from ("" for the working directory), or nullptr.
+// The folder the model file was loaded from, without a trailing separator ("" for the
+// working directory, "/" for the root), or nullptr.
 const std::string* GetFolder(int model);
 // Changes every time a handle's slot is filled, so per-model caches can tell a reused handle; 0 when invalid.
 uint32_t GetSerial(int model);
@@ -30,5 +31,15 @@ const Matrix* GetMeshMatrices(int model, int mesh, int& count);
 
 // Release every model (at the end of the library).
 void ReleaseAll();
+
+// Put a model described in memory into the table: what LoadModel does once
+// the file is read (tests use it to pose hand-built models). `folder` is what
+// GetFolder reports, `name` names the model in diagnostics. Handle >= 0, or
+// -1 with a diagnostic when the table is full or the description breaks its
+// own rules (a frame whose parent does not come before it).
+int AddModel(xfile::ModelData data, const std::string& folder, const std::string& name);
+
+// For reporting refused calls once rather than every frame, see
+// model/refusal_log.h (FirstRefusal).
 
 }  // namespace models
