@@ -104,8 +104,15 @@ struct ModelData {
     std::vector<Frame> frames;        // depth-first file order: parents before children
     std::vector<Mesh> meshes;
     std::vector<AnimationSet> animationSets;  // file order, empty sets included
-    uint32_t ticksPerSecond = 4800;   // AnimTicksPerSecond, 4800 when absent
+    uint32_t ticksPerSecond = 4800;   // AnimTicksPerSecond, 4800 when absent (or 0)
     bool ticksPerSecondGiven = false;
+
+    // Names the file uses that match no frame. Not fatal, since real files
+    // have them: an Animation whose target names no frame is left out of its
+    // set (the set itself keeps its index); a SkinWeights naming no frame
+    // keeps its bone with frame -1. Each is noted here as one line for the
+    // caller to log.
+    std::vector<std::string> warnings;
 };
 
 }  // namespace xfile

@@ -1,14 +1,128 @@
-// xfile_reader.cpp: .X reading (not built yet).
+// xfile_reader.cpp: header check, inflation and the boundary of the reader.
 #include "xfile/xfile_reader.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "xfile/xfile_inflate.h"
+#include "xfile/xfile_parser.h"
+#include "xfile/xfile_tokenizer.h"
+
 namespace xfile {
-bool ReadBuffer(const uint8_t*, size_t, const std::string& name, ModelData&, std::string& error)
+namespace {
+
+constexpr size_t HeaderSize = 16;
+constexpr long MaxFileSize = 1L << 30;  // far beyond any model; keeps a stray path from eating memory
+
+bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelData& out, std::string& error)
 {
-    error = name + ": the .X reader is not built yet";
-    return false;
+    if (size < HeaderSize || std::memcmp(data, "xof ", 4) != 0) {
+        error = name + ": byte 0: expected the header 'xof 0303txt 0032' of a .X file";
+        return false;
+    }
+    if (std::memcmp(data + 4, "0302", 4) != 0 && std::memcmp(data + 4, "0303", 4) != 0) {
+        error = name + ": byte 4: expected version 0302 or 0303, found '" + std::string(reinterpret_cast<const char*>(data + 4), 4) + "'";
+        return false;
+    }
+    const uint8_t* format = data + 8;
+    bool text = std::memcmp(format, "txt ", 4) == 0, binary = std::memcmp(format, "bin ", 4) == 0;
+    bool textZip = std::memcmp(format, "tzip", 4) == 0, binaryZip = std::memcmp(format, "bzip", 4) == 0;
+    if (!text && !binary && !textZip && !binaryZip) {
+        error = name + ": byte 8: expected the format 'txt ', 'bin ', 'tzip' or 'bzip', found '" +
+                std::string(reinterpret_cast<const char*>(format), 4) + "'";
+        return false;
+    }
+    bool doubles = std::memcmp(data + 12, "0064", 4) == 0;
+    if (!doubles && std::memcmp(data + 12, "0032", 4) != 0) {
+        error = name + ": byte 12: expected the float size 0032 or 0064, found '" +
+                std::string(reinterpret_cast<const char*>(data + 12), 4) + "'";
+        return false;
+    }
+
+    std::vector<uint8_t> inflated;
+    const uint8_t* body = data + HeaderSize;
+    size_t bodySize = size - HeaderSize;
+    bool compressed = textZip || binaryZip;
+    if (compressed) {
+        std::string why;
+        if (!InflateMszip(body, bodySize, inflated, why)) {
+            error = name + ": " + why;
+            return false;
+        }
+        body = inflated.data();
+        bodySize = inflated.size();
+    }
+    auto encoding = (text || textZip) ? Tokenizer::Encoding::Text : Tokenizer::Encoding::Binary;
+    Tokenizer tokens(body, bodySize, encoding, doubles, compressed ? 0 : HeaderSize, compressed);
+    if (!ParseModel(tokens, out)) {
+        error = name + ": " + tokens.error();
+        return false;
+    }
+    return true;
 }
+
+}  // namespace
+
+bool ReadBuffer(const uint8_t* data, size_t size, const std::string& name, ModelData& out, std::string& error)
+{
+    out = ModelData{};
+    error.clear();
+    bool ok = false;
+    try {
+        if (data)
+            ok = ReadModel(data, size, name, out, error);
+        else
+            error = name + ": byte 0: expected the data of a .X file, found none";
+    } catch (const std::bad_alloc&) {
+        error = name + ": out of memory while reading the model";
+    } catch (const std::exception& e) {
+        error = name + ": " + e.what();
+    } catch (...) {
+        error = name + ": unexpected failure while reading the model";
+    }
+    if (!ok) {
+        try {
+            out = ModelData{};
+        } catch (...) {
+        }
+    }
+    return ok;
+}
+
 bool ReadFile(const std::string& path, ModelData& out, std::string& error)
 {
-    return ReadBuffer(nullptr, 0, path, out, error);
+    out = ModelData{};
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        error = path + ": cannot open the file (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    bool ok = std::fseek(file, 0, SEEK_END) == 0;
+    long size = ok ? std::ftell(file) : -1;
+    ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
+    if (ok && size > MaxFileSize) {
+        std::fclose(file);
+        error = path + ": the file is larger than 1 GiB, too large for a model";
+        return false;
+    }
+    try {
+        if (ok) bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        error = path + ": out of memory while reading the file";
+        return false;
+    }
+    ok = ok && (size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size());
+    std::fclose(file);
+    if (!ok) {
+        error = path + ": cannot read the file";
+        return false;
+    }
+    return ReadBuffer(bytes.data(), bytes.size(), path, out, error);
 }
+
 }  // namespace xfile

@@ -1,0 +1,492 @@
+// xfile_tokenizer.cpp: lexing of the text and binary .X encodings.
+#include "xfile/xfile_tokenizer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace xfile {
+namespace {
+
+// Character classes of the text encoding. A name or number is any run of
+// characters that are neither space nor punctuation.
+enum : uint8_t { Space = 1, Punct = 2 };
+
+struct CharTable {
+    uint8_t cls[256] = {};
+    constexpr CharTable()
+    {
+        for (int c = 0; c <= 32; ++c) cls[c] = Space;  // control bytes separate like blanks
+        cls[127] = Space;
+        const char* punct = "{}[]();,<>\"";
+        for (const char* p = punct; *p; ++p) cls[static_cast<uint8_t>(*p)] = Punct;
+    }
+};
+constexpr CharTable kChars;
+
+// Binary token codes.
+enum : uint16_t {
+    TokName = 1, TokString = 2, TokInteger = 3, TokGuid = 5, TokIntegerList = 6, TokFloatList = 7,
+    TokOBrace = 10, TokCBrace = 11, TokOParen = 12, TokCParen = 13, TokOBracket = 14,
+    TokCBracket = 15, TokOAngle = 16, TokCAngle = 17, TokDot = 18, TokComma = 19,
+    TokSemicolon = 20, TokTemplate = 31, TokFirstType = 40, TokLastType = 52,
+};
+
+inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Load32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline float LoadFloat(const uint8_t* p)
+{
+    uint32_t bits = Load32(p);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+inline double LoadDouble(const uint8_t* p)
+{
+    uint64_t bits = Load32(p) | (static_cast<uint64_t>(Load32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+// A short, printable quote of what was found, for messages.
+std::string Quote(const uint8_t* start, const uint8_t* end)
+{
+    std::string s = "'";
+    size_t n = 0;
+    for (const uint8_t* p = start; p < end && n < 32; ++p, ++n)
+        s += (*p >= 32 && *p < 127) ? static_cast<char>(*p) : '?';
+    if (end - start > 32) s += "...";
+    return s + "'";
+}
+
+bool IsTemplateWord(const uint8_t* s, size_t n)
+{
+    static const char word[] = "template";
+    if (n != 8) return false;
+    for (size_t i = 0; i < 8; ++i)
+        if ((s[i] | 0x20) != word[i]) return false;
+    return true;
+}
+
+// Parses a whole text run as a number. Integers keep their exact value.
+// Exporter spellings of non-finite values ("1.#IND00", "-1.#QNAN0") and
+// out-of-range values read as 0 so one bad value cannot poison the model.
+bool ParseNumber(const uint8_t* s, const uint8_t* e, double& value, bool& integral, uint64_t& integer)
+{
+    const uint8_t* p = s;
+    bool negative = false;
+    if (p < e && (*p == '-' || *p == '+')) negative = (*p++ == '-');
+    if (p < e && e - p <= 18) {
+        uint64_t v = 0;
+        const uint8_t* q = p;
+        while (q < e && *q >= '0' && *q <= '9') v = v * 10 + static_cast<uint64_t>(*q++ - '0');
+        if (q == e) {
+            integral = !negative;
+            integer = v;
+            value = negative ? -static_cast<double>(v) : static_cast<double>(v);
+            return true;
+        }
+    }
+    integral = false;
+    const char* first = reinterpret_cast<const char*>(s[0] == '+' ? s + 1 : s);
+    const char* last = reinterpret_cast<const char*>(e);
+    double d = 0;
+    auto result = std::from_chars(first, last, d, std::chars_format::general);
+    if (result.ec == std::errc() && result.ptr == last) {
+        value = std::isfinite(d) ? d : 0.0;
+        return true;
+    }
+    if (result.ec == std::errc::result_out_of_range && result.ptr == last) {
+        value = 0;
+        return true;
+    }
+    if (result.ptr != first && std::memchr(result.ptr, '#', static_cast<size_t>(last - result.ptr))) {
+        value = 0;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Tokenizer::Tokenizer(const uint8_t* data, size_t size, Encoding encoding, bool doubles,
+                     size_t offsetBase, bool inflated)
+    : begin_(data), pos_(data), end_(data + size), tokenStart_(data), encoding_(encoding),
+      doubles_(doubles), inflated_(inflated), offsetBase_(offsetBase)
+{
+}
+
+std::string Tokenizer::location() const
+{
+    if (encoding_ == Encoding::Text)
+        return "line " + std::to_string(tokenLine_) + (inflated_ ? " of the inflated text" : "");
+    return "byte " + std::to_string(offsetBase_ + static_cast<size_t>(tokenStart_ - begin_)) +
+           (inflated_ ? " of the inflated data" : "");
+}
+
+bool Tokenizer::fail(const std::string& what)
+{
+    if (error_.empty()) error_ = location() + ": " + what;
+    return false;
+}
+
+bool Tokenizer::fits(uint64_t items, uint64_t numbersPerItem) const
+{
+    if (encoding_ == Encoding::Text) {
+        uint64_t left = static_cast<uint64_t>(end_ - pos_) + 1;  // the last number needs no separator
+        return items * numbersPerItem * 2 <= left;
+    }
+    const uint8_t* from = listLeft_ ? listPtr_ : pos_;
+    return items * numbersPerItem * 4 <= static_cast<uint64_t>(end_ - from);
+}
+
+const char* Tokenizer::describe(TokenKind kind)
+{
+    switch (kind) {
+    case TokenKind::End: return "the end of the data";
+    case TokenKind::Name: return "a name";
+    case TokenKind::String: return "a string";
+    case TokenKind::Integer: return "an integer";
+    case TokenKind::Float: return "a number";
+    case TokenKind::IntegerList: return "an integer list";
+    case TokenKind::FloatList: return "a float list";
+    case TokenKind::OpenBrace: return "'{'";
+    case TokenKind::CloseBrace: return "'}'";
+    case TokenKind::OpenBracket: return "'['";
+    case TokenKind::CloseBracket: return "']'";
+    case TokenKind::OpenParen: return "'('";
+    case TokenKind::CloseParen: return "')'";
+    case TokenKind::OpenAngle: return "'<'";
+    case TokenKind::CloseAngle: return "'>'";
+    case TokenKind::Comma: return "','";
+    case TokenKind::Semicolon: return "';'";
+    case TokenKind::Dot: return "'.'";
+    case TokenKind::Guid: return "a GUID";
+    case TokenKind::Template: return "'template'";
+    case TokenKind::TypeWord: return "a type keyword";
+    }
+    return "a token";
+}
+
+// ---- Text -------------------------------------------------------------------
+
+void Tokenizer::skipTextSpace()
+{
+    while (pos_ < end_) {
+        uint8_t c = *pos_;
+        if (kChars.cls[c] & Space) {
+            if (c == '\n') ++line_;
+            ++pos_;
+        } else if (c == '#' || (c == '/' && pos_ + 1 < end_ && pos_[1] == '/')) {
+            const void* nl = std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_));
+            pos_ = nl ? static_cast<const uint8_t*>(nl) : end_;
+        } else {
+            return;
+        }
+    }
+}
+
+const uint8_t* Tokenizer::textRunEnd(const uint8_t* start) const
+{
+    const uint8_t* p = start;
+    while (p < end_) {
+        uint8_t c = *p;
+        if (kChars.cls[c]) break;
+        // '#' starts a comment except inside "1.#IND00"-style numbers.
+        if (c == '#' && !(p > start && p[-1] == '.')) break;
+        if (c == '/' && p + 1 < end_ && p[1] == '/') break;
+        ++p;
+    }
+    return p;
+}
+
+bool Tokenizer::nextText(Token& token)
+{
+    skipTextSpace();
+    tokenStart_ = pos_;
+    tokenLine_ = line_;
+    if (pos_ >= end_) {
+        token.kind = TokenKind::End;
+        return true;
+    }
+    uint8_t c = *pos_;
+    switch (c) {
+    case '{': ++pos_; token.kind = TokenKind::OpenBrace; return true;
+    case '}': ++pos_; token.kind = TokenKind::CloseBrace; return true;
+    case '[': ++pos_; token.kind = TokenKind::OpenBracket; return true;
+    case ']': ++pos_; token.kind = TokenKind::CloseBracket; return true;
+    case '(': ++pos_; token.kind = TokenKind::OpenParen; return true;
+    case ')': ++pos_; token.kind = TokenKind::CloseParen; return true;
+    case ',': ++pos_; token.kind = TokenKind::Comma; return true;
+    case ';': ++pos_; token.kind = TokenKind::Semicolon; return true;
+    case '>': ++pos_; token.kind = TokenKind::CloseAngle; return true;
+    case '<': {
+        size_t window = std::min<size_t>(static_cast<size_t>(end_ - pos_), 64);
+        const void* close = std::memchr(pos_, '>', window);
+        if (!close) return fail("expected '>' closing a GUID");
+        pos_ = static_cast<const uint8_t*>(close) + 1;
+        token.kind = TokenKind::Guid;
+        return true;
+    }
+    case '"': {
+        const uint8_t* s = pos_ + 1;
+        const void* close = std::memchr(s, '"', static_cast<size_t>(end_ - s));
+        if (!close) return fail("expected '\"' closing the string");
+        const uint8_t* e = static_cast<const uint8_t*>(close);
+        if (static_cast<size_t>(e - s) > MaxStringLength)
+            return fail("expected a string of at most " + std::to_string(MaxStringLength) + " characters");
+        for (const uint8_t* p = s; p < e; ++p) line_ += (*p == '\n');
+        token.kind = TokenKind::String;
+        token.text = std::string_view(reinterpret_cast<const char*>(s), static_cast<size_t>(e - s));
+        pos_ = e + 1;
+        return true;
+    }
+    default: break;
+    }
+    const uint8_t* e = textRunEnd(pos_);
+    if (e == pos_) ++e;  // a lone '/': let it through as a one-character name
+    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+        bool integral;
+        uint64_t integer;
+        if (ParseNumber(pos_, e, token.number, integral, integer)) {
+            token.kind = integral ? TokenKind::Integer : TokenKind::Float;
+            token.text = std::string_view(reinterpret_cast<const char*>(pos_), static_cast<size_t>(e - pos_));
+            pos_ = e;
+            return true;
+        }
+    }
+    size_t n = static_cast<size_t>(e - pos_);
+    if (n > MaxNameLength)
+        return fail("expected a name of at most " + std::to_string(MaxNameLength) + " characters");
+    token.kind = IsTemplateWord(pos_, n) ? TokenKind::Template : TokenKind::Name;
+    token.text = std::string_view(reinterpret_cast<const char*>(pos_), n);
+    pos_ = e;
+    return true;
+}
+
+bool Tokenizer::readTextNumber(double& value, bool& integral, uint64_t& integer)
+{
+    for (;;) {
+        skipTextSpace();
+        if (pos_ < end_ && (*pos_ == ';' || *pos_ == ',')) {
+            ++pos_;
+            continue;
+        }
+        break;
+    }
+    tokenStart_ = pos_;
+    tokenLine_ = line_;
+    if (pos_ >= end_) return fail("expected a number, found the end of the data");
+    const uint8_t* e = textRunEnd(pos_);
+    if (e == pos_ || !ParseNumber(pos_, e, value, integral, integer))
+        return fail("expected a number, found " + Quote(pos_, e == pos_ ? pos_ + 1 : e));
+    pos_ = e;
+    return true;
+}
+
+// ---- Binary -----------------------------------------------------------------
+
+bool Tokenizer::nextBinary(Token& token)
+{
+    listLeft_ = 0;
+    tokenStart_ = pos_;
+    size_t left = static_cast<size_t>(end_ - pos_);
+    if (left == 0) {
+        token.kind = TokenKind::End;
+        return true;
+    }
+    if (left < 2) return fail("expected a 2-byte token code, found 1 byte");
+    uint16_t code = Load16(pos_);
+    pos_ += 2;
+    left -= 2;
+    switch (code) {
+    case TokName:
+    case TokString: {
+        if (left < 4) return fail("expected a length after the name or string token");
+        uint32_t n = Load32(pos_);
+        size_t limit = code == TokName ? MaxNameLength : MaxStringLength;
+        if (n > limit)
+            return fail(std::string("expected a ") + (code == TokName ? "name" : "string") + " of at most " +
+                        std::to_string(limit) + " characters, found a length of " + std::to_string(n));
+        if (n > left - 4) return fail("expected " + std::to_string(n) + " bytes of text, found " +
+                                      std::to_string(left - 4));
+        token.text = std::string_view(reinterpret_cast<const char*>(pos_ + 4), n);
+        pos_ += 4 + n;
+        if (code == TokName) {
+            token.kind = TokenKind::Name;
+            return true;
+        }
+        token.kind = TokenKind::String;
+        // Files end a string with a 2-byte ';' or ',' token; the published
+        // table says a DWORD, so also swallow the two zero bytes of that form.
+        if (end_ - pos_ >= 2 && (Load16(pos_) == TokSemicolon || Load16(pos_) == TokComma)) {
+            pos_ += 2;
+            if (end_ - pos_ >= 2 && Load16(pos_) == 0) pos_ += 2;
+        }
+        return true;
+    }
+    case TokInteger:
+        if (left < 4) return fail("expected a 4-byte integer");
+        token.kind = TokenKind::Integer;
+        token.number = Load32(pos_);
+        pos_ += 4;
+        return true;
+    case TokGuid:
+        if (left < 16) return fail("expected a 16-byte GUID");
+        token.kind = TokenKind::Guid;
+        pos_ += 16;
+        return true;
+    case TokIntegerList:
+    case TokFloatList: {
+        if (left < 4) return fail("expected a list length");
+        uint64_t n = Load32(pos_);
+        uint64_t size = code == TokIntegerList ? 4 : (doubles_ ? 8 : 4);
+        if (n * size > left - 4)
+            return fail("expected " + std::to_string(n) + " list entries, the data holds " +
+                        std::to_string((left - 4) / size));
+        token.kind = code == TokIntegerList ? TokenKind::IntegerList : TokenKind::FloatList;
+        pos_ += 4 + n * size;
+        return true;
+    }
+    case TokOBrace: token.kind = TokenKind::OpenBrace; return true;
+    case TokCBrace: token.kind = TokenKind::CloseBrace; return true;
+    case TokOParen: token.kind = TokenKind::OpenParen; return true;
+    case TokCParen: token.kind = TokenKind::CloseParen; return true;
+    case TokOBracket: token.kind = TokenKind::OpenBracket; return true;
+    case TokCBracket: token.kind = TokenKind::CloseBracket; return true;
+    case TokOAngle: token.kind = TokenKind::OpenAngle; return true;
+    case TokCAngle: token.kind = TokenKind::CloseAngle; return true;
+    case TokDot: token.kind = TokenKind::Dot; return true;
+    case TokComma: token.kind = TokenKind::Comma; return true;
+    case TokSemicolon: token.kind = TokenKind::Semicolon; return true;
+    case TokTemplate: token.kind = TokenKind::Template; return true;
+    default:
+        if (code >= TokFirstType && code <= TokLastType) {
+            token.kind = TokenKind::TypeWord;
+            return true;
+        }
+        return fail("expected a token, found the unknown code " + std::to_string(code));
+    }
+}
+
+bool Tokenizer::readBinaryNumber(double& value, bool& integral, uint64_t& integer)
+{
+    for (;;) {
+        if (listLeft_) {
+            tokenStart_ = listPtr_;
+            --listLeft_;
+            if (!listFloats_) {
+                integer = Load32(listPtr_);
+                value = static_cast<double>(integer);
+                integral = true;
+                listPtr_ += 4;
+            } else {
+                double d = doubles_ ? LoadDouble(listPtr_) : LoadFloat(listPtr_);
+                value = std::isfinite(d) ? d : 0.0;
+                integral = false;
+                listPtr_ += doubles_ ? 8 : 4;
+            }
+            return true;
+        }
+        tokenStart_ = pos_;
+        size_t left = static_cast<size_t>(end_ - pos_);
+        if (left < 2) return fail("expected a number, found the end of the data");
+        uint16_t code = Load16(pos_);
+        if (code == TokComma || code == TokSemicolon) {
+            pos_ += 2;
+            continue;
+        }
+        if (code == TokInteger) {
+            if (left < 6) return fail("expected a 4-byte integer");
+            integer = Load32(pos_ + 2);
+            value = static_cast<double>(integer);
+            integral = true;
+            pos_ += 6;
+            return true;
+        }
+        if (code == TokIntegerList || code == TokFloatList) {
+            if (left < 6) return fail("expected a list length");
+            uint64_t n = Load32(pos_ + 2);
+            bool floats = code == TokFloatList;
+            uint64_t size = floats && doubles_ ? 8 : 4;
+            if (n * size > left - 6)
+                return fail("expected " + std::to_string(n) + " list entries, the data holds " +
+                            std::to_string((left - 6) / size));
+            listPtr_ = pos_ + 6;
+            listLeft_ = static_cast<uint32_t>(n);
+            listFloats_ = floats;
+            pos_ = listPtr_ + n * size;
+            continue;
+        }
+        Token found;
+        const uint8_t* at = pos_;
+        if (!nextBinary(found)) return false;
+        tokenStart_ = at;
+        return fail(std::string("expected a number, found ") + describe(found.kind));
+    }
+}
+
+// ---- Common -----------------------------------------------------------------
+
+bool Tokenizer::next(Token& token)
+{
+    return encoding_ == Encoding::Text ? nextText(token) : nextBinary(token);
+}
+
+bool Tokenizer::readUint(uint32_t& value)
+{
+    double d;
+    bool integral;
+    uint64_t integer = 0;
+    bool ok = encoding_ == Encoding::Text ? readTextNumber(d, integral, integer)
+                                          : readBinaryNumber(d, integral, integer);
+    if (!ok) return false;
+    if (integral && integer <= 0xFFFFFFFFu) {
+        value = static_cast<uint32_t>(integer);
+        return true;
+    }
+    // A float list entry or "3.000000" where an integer belongs.
+    if (!integral && d >= 0 && d <= 4294967295.0 && d == std::floor(d)) {
+        value = static_cast<uint32_t>(d);
+        return true;
+    }
+    return fail("expected a non-negative integer, found " + std::to_string(d));
+}
+
+bool Tokenizer::readFloat(float& value)
+{
+    double d;
+    bool integral;
+    uint64_t integer;
+    bool ok = encoding_ == Encoding::Text ? readTextNumber(d, integral, integer)
+                                          : readBinaryNumber(d, integral, integer);
+    if (!ok) return false;
+    float f = static_cast<float>(d);
+    value = std::isfinite(f) ? f : 0.0f;
+    return true;
+}
+
+bool Tokenizer::skipGuidIfPresent()
+{
+    if (encoding_ == Encoding::Text) {
+        skipTextSpace();
+        if (pos_ < end_ && *pos_ == '<') {
+            Token t;
+            return nextText(t);
+        }
+        return true;
+    }
+    listLeft_ = 0;
+    if (end_ - pos_ >= 2 && Load16(pos_) == TokGuid) {
+        Token t;
+        return nextBinary(t);
+    }
+    return true;
+}
+
+}  // namespace xfile

@@ -1,0 +1,120 @@
+// xfile_tokenizer.h: the token stream of a .X body, text or binary.
+//
+// The parser drives both encodings through one interface: structural tokens
+// (names, braces, strings, GUIDs) from next(), and member values through
+// readUint()/readFloat(), which skip the text separators (';' ','), and in
+// binary walk the number lists as one stream, since writers merge
+// consecutive numbers into lists that cross member boundaries freely.
+// Nothing here allocates per token: names and strings are views into the
+// buffer, which must outlive the tokenizer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xfile {
+
+enum class TokenKind : uint8_t {
+    End,
+    Name,
+    String,
+    Integer,
+    Float,
+    IntegerList,  // binary only; payload skipped by next()
+    FloatList,    // binary only; payload skipped by next()
+    OpenBrace,
+    CloseBrace,
+    OpenBracket,
+    CloseBracket,
+    OpenParen,
+    CloseParen,
+    OpenAngle,
+    CloseAngle,
+    Comma,
+    Semicolon,
+    Dot,
+    Guid,
+    Template,
+    TypeWord,  // binary primitive type tokens (WORD, DWORD, ARRAY, ...)
+};
+
+struct Token {
+    TokenKind kind = TokenKind::End;
+    std::string_view text;  // Name and String contents
+    double number = 0;      // Integer and Float
+};
+
+// Bounds that keep hostile input from costing unbounded memory or stack.
+constexpr size_t MaxNameLength = 1024;
+constexpr size_t MaxStringLength = 4096;
+
+class Tokenizer {
+public:
+    enum class Encoding { Text, Binary };
+
+    // `data` is the body after the 16-byte header. `where` names the stream
+    // in messages: "line N" for text, "byte N" for binary, where N counts
+    // from `offsetBase` (16 for a plain file, so offsets match the file).
+    // `inflated` adds "of the inflated data" so a reader of a compressed
+    // file knows which offsets are meant.
+    Tokenizer(const uint8_t* data, size_t size, Encoding encoding, bool doubles, size_t offsetBase,
+              bool inflated);
+
+    // The next structural token; End at the end of the data. False (with
+    // error() set) on malformed input.
+    bool next(Token& token);
+
+    // Member values. Text separators and binary COMMA/SEMICOLON are skipped;
+    // binary lists of either kind serve either request. Non-finite values
+    // (NaN, infinity, "1.#IND00") read as 0.
+    bool readUint(uint32_t& value);
+    bool readFloat(float& value);
+
+    // Skips a GUID if one comes next (after an object's '{').
+    bool skipGuidIfPresent();
+    // Drops what is left of a binary number list (extra values some writers
+    // leave before an object's children).
+    void discardPendingNumbers() { listLeft_ = 0; }
+
+    // Could the rest of the data hold `items` items of `numbersPerItem`
+    // numbers each? A text number takes at least 2 bytes (digit and
+    // separator), a binary list entry at least 4.
+    bool fits(uint64_t items, uint64_t numbersPerItem) const;
+
+    // Records a one-line error at the current token: "<where>: <what>".
+    // Always returns false, so callers can `return fail(...)`.
+    bool fail(const std::string& what);
+    const std::string& error() const { return error_; }
+
+private:
+    bool nextText(Token& token);
+    bool nextBinary(Token& token);
+    bool readTextNumber(double& value, bool& integral, uint64_t& integer);
+    bool readBinaryNumber(double& value, bool& integral, uint64_t& integer);
+    void skipTextSpace();
+    const uint8_t* textRunEnd(const uint8_t* start) const;
+    std::string location() const;
+    static const char* describe(TokenKind kind);
+
+    const uint8_t* begin_;
+    const uint8_t* pos_;
+    const uint8_t* end_;
+    const uint8_t* tokenStart_;
+    Encoding encoding_;
+    bool doubles_;
+    bool inflated_;
+    size_t offsetBase_;
+    uint32_t line_ = 1;
+    uint32_t tokenLine_ = 1;
+
+    // Binary number list being read: its next entry and how many remain.
+    const uint8_t* listPtr_ = nullptr;
+    uint32_t listLeft_ = 0;
+    bool listFloats_ = false;
+
+    std::string error_;
+};
+
+}  // namespace xfile
