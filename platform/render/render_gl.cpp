@@ -1,15 +1,266 @@
-// render_gl.cpp: camera, clearing and drawing (not built yet).
+// render_gl.cpp: the draw target, camera, clearing and model drawing operations.
+//
+// State set through the operations (camera, background) is turned into GL
+// terms when it is set, so a frame only issues draws. Models are uploaded
+// the first time they are drawn and kept in a table parallel to the model
+// table; a slot whose serial changed since is uploaded again.
+//
+// Faces: the .X coordinates are used as they are, and the projection gives
+// Direct3D's picture, so a front face (clockwise in the file) is clockwise on
+// screen here too. Back faces are culled, as Direct3D does by default: a
+// model looks the same as there, holes included where a file's winding is
+// reversed.
+#include <epoxy/gl.h>
+
+#include <cmath>
+
 #include "Platform.h"
+#include "log.h"
+#include "model/model_system.h"
+#include "render/camera.h"
+#include "render/model_gpu.h"
 #include "render/renderer.h"
+#include "render/shaders.h"
+#include "render/textures.h"
+
+namespace {
+
+// Limits the bone array the shader declares; a uniform block of this size
+// (64 KiB) is what common drivers offer. The GL minimum (16 KiB) gives 256.
+constexpr int BoneArrayLimit = 1024;
+
+// The scene's one light, which the program never changes.
+const glm::vec3 LightDirection = glm::normalize(glm::vec3(1.0f, -1.0f, 1.0f));
+constexpr float Ambient = 0.33f;
+
+struct RenderState {
+    bool initialised = false;
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+
+    render::Camera camera{};
+    glm::mat4 viewProjection{1.0f};
+    bool cameraChanged = true;  // the program's camera uniforms are out of date
+
+    render::ModelProgram program;
+    render::UploadSettings upload{};
+    GLuint whiteTexture = 0;
+    render::GpuModel models[models::MaxModels];
+};
+
+RenderState state;
+
+void UpdateViewProjection()
+{
+    float aspect = static_cast<float>(state.drawableWidth) / static_cast<float>(state.drawableHeight);
+    const render::Camera& c = state.camera;
+    state.viewProjection = render::PerspectiveFovLH(c.verticalFov, aspect, c.nearZ, c.farZ) *
+                           render::LookAtLH(c.position, c.target);
+    state.cameraChanged = true;
+}
+
+bool Refuse(const char* operation)
+{
+    if (state.initialised) return false;
+    PlatformLog("%s: the platform is not initialised", operation);
+    return true;
+}
+
+void DrawMeshes(const render::GpuModel& model)
+{
+    for (const render::GpuMesh& mesh : model.meshes) {
+        if (!mesh.drawable) continue;
+        glBindBufferRange(GL_UNIFORM_BUFFER, render::BoneBlockBinding, model.boneBuffer,
+                          static_cast<GLintptr>(mesh.firstMatrix * sizeof(Matrix)),
+                          static_cast<GLsizeiptr>(state.program.maxBones * sizeof(Matrix)));
+        glBindVertexArray(mesh.vertexArray);
+        for (const render::MaterialRange& range : mesh.ranges) {
+            const render::GpuMaterial& material = mesh.materials[range.material];
+            glUniform4fv(state.program.diffuse, 1, material.diffuse);
+            glUniform3fv(state.program.specular, 1, material.specular);
+            glUniform1f(state.program.power, material.power);
+            glUniform3fv(state.program.emissive, 1, material.emissive);
+            glBindTexture(GL_TEXTURE_2D, material.texture);
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<size_t>(range.firstIndex) * sizeof(uint32_t)));
+        }
+    }
+    glBindVertexArray(0);
+}
+
+}  // namespace
 
 namespace render {
-bool Init(int, int) { return true; }
-void Shutdown() {}
+
+bool Init(int drawableWidth, int drawableHeight)
+{
+    if (state.initialised) Shutdown();
+    if (drawableWidth <= 0 || drawableHeight <= 0) {
+        PlatformLog("InitPlatform: the drawable size %dx%d is unusable", drawableWidth, drawableHeight);
+        return false;
+    }
+
+    GLint blockBytes = 0, alignment = 0;
+    glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &blockBytes);
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    int maxBones = blockBytes / static_cast<int>(sizeof(Matrix));
+    if (maxBones > BoneArrayLimit) maxBones = BoneArrayLimit;
+    if (maxBones < 1) {
+        PlatformLog("InitPlatform: the GL context offers no uniform blocks for bone matrices");
+        return false;
+    }
+    if (!CreateModelProgram(maxBones, state.program)) return false;
+
+    state.drawableWidth = drawableWidth;
+    state.drawableHeight = drawableHeight;
+    state.whiteTexture = CreateWhiteTexture();
+    int perAlignment = (alignment + static_cast<int>(sizeof(Matrix)) - 1) / static_cast<int>(sizeof(Matrix));
+    state.upload = UploadSettings{maxBones, perAlignment > 0 ? perAlignment : 1, state.whiteTexture};
+
+    glUseProgram(state.program.program);
+    glUniform3f(state.program.lightDirection, LightDirection.x, LightDirection.y, LightDirection.z);
+    glUniform3f(state.program.ambient, Ambient, Ambient, Ambient);
+    glUniform1i(state.program.texture, 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    glCullFace(GL_BACK);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    GLint samples = 0;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    if (samples > 1) glEnable(GL_MULTISAMPLE);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+
+    state.camera = DefaultCamera();
+    state.initialised = true;
+    UpdateViewProjection();
+    return true;
+}
+
+void Shutdown()
+{
+    if (!state.initialised) return;
+    for (GpuModel& model : state.models) ReleaseModel(model);
+    if (state.whiteTexture) glDeleteTextures(1, &state.whiteTexture);
+    state.whiteTexture = 0;
+    glUseProgram(0);
+    DestroyModelProgram(state.program);
+    state.initialised = false;
+}
+
 }  // namespace render
 
-int SetDrawTarget(int) { return -1; }
-int SetCameraPositionAndTarget(Vec3, Vec3) { return -1; }
-int SetCameraNearFar(float, float) { return -1; }
-int SetBackgroundColor(int, int, int) { return -1; }
-int ClearDrawTarget() { return -1; }
-int DrawModel(int) { return -1; }
+int SetDrawTarget(int target)
+{
+    if (Refuse("SetDrawTarget")) return -1;
+    if (target != ScreenBackBuffer) {
+        PlatformLog("SetDrawTarget: target %d is not a draw target (only the back buffer, %d, is)", target,
+                    ScreenBackBuffer);
+        return -1;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, state.drawableWidth, state.drawableHeight);
+    state.camera = render::DefaultCamera();
+    UpdateViewProjection();
+    return 0;
+}
+
+int SetCameraPositionAndTarget(Vec3 position, Vec3 target)
+{
+    if (Refuse("SetCameraPositionAndTarget")) return -1;
+    glm::vec3 from(position.x, position.y, position.z), to(target.x, target.y, target.z);
+    if (!render::IsValidLookAt(from, to)) {
+        PlatformLog("SetCameraPositionAndTarget: cannot look from (%g, %g, %g) at (%g, %g, %g): the same point, "
+                    "straight up or down, or not finite", position.x, position.y, position.z, target.x, target.y,
+                    target.z);
+        return -1;
+    }
+    state.camera.position = from;
+    state.camera.target = to;
+    UpdateViewProjection();
+    return 0;
+}
+
+int SetCameraNearFar(float nearDistance, float farDistance)
+{
+    if (Refuse("SetCameraNearFar")) return -1;
+    if (!render::IsValidNearFar(nearDistance, farDistance)) {
+        PlatformLog("SetCameraNearFar: near %g and far %g do not satisfy 0 < near < far", nearDistance, farDistance);
+        return -1;
+    }
+    state.camera.nearZ = nearDistance;
+    state.camera.farZ = farDistance;
+    UpdateViewProjection();
+    return 0;
+}
+
+int SetBackgroundColor(int red, int green, int blue)
+{
+    if (Refuse("SetBackgroundColor")) return -1;
+    auto channel = [](int value) { return static_cast<float>(value < 0 ? 0 : value > 255 ? 255 : value) / 255.0f; };
+    glClearColor(channel(red), channel(green), channel(blue), 1.0f);
+    return 0;
+}
+
+int ClearDrawTarget()
+{
+    if (Refuse("ClearDrawTarget")) return -1;
+    glDepthMask(GL_TRUE);  // clearing depth obeys the mask
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return 0;
+}
+
+int DrawModel(int model)
+{
+    if (Refuse("DrawModel")) return -1;
+    const xfile::ModelData* data = models::GetData(model);
+    Vec3 rotation{}, position{};
+    if (model < 0 || model >= models::MaxModels || !data || !models::GetPlacement(model, rotation, position)) {
+        PlatformLog("DrawModel: model %d is not a loaded model", model);
+        return -1;
+    }
+
+    render::GpuModel& gpu = state.models[model];
+    uint32_t serial = models::GetSerial(model);
+    if (!gpu.uploaded || gpu.serial != serial) {
+        const std::string* folder = models::GetFolder(model);
+        render::UploadModel(model, serial, *data, folder ? *folder : std::string(), state.upload, gpu);
+    }
+    if (!gpu.boneBuffer) return 0;  // nothing drawable in it
+
+    // Gather the pose of every mesh and upload it in one go.
+    for (size_t m = 0; m < gpu.meshes.size(); ++m) {
+        render::GpuMesh& mesh = gpu.meshes[m];
+        if (!mesh.drawable) continue;
+        int count = 0;
+        const Matrix* matrices = models::GetMeshMatrices(model, static_cast<int>(m), count);
+        if (!matrices) count = 0;
+        if (count > mesh.matrixCount) count = mesh.matrixCount;
+        for (int i = 0; i < count; ++i) gpu.boneStaging[mesh.firstMatrix + static_cast<size_t>(i)] = matrices[i];
+    }
+    glBindBuffer(GL_UNIFORM_BUFFER, gpu.boneBuffer);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(gpu.boneStaging.size() * sizeof(Matrix)),
+                    gpu.boneStaging.data());
+    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+
+    glUseProgram(state.program.program);
+    if (state.cameraChanged) {
+        glUniformMatrix4fv(state.program.viewProjection, 1, GL_FALSE, &state.viewProjection[0][0]);
+        glUniform3f(state.program.eye, state.camera.position.x, state.camera.position.y, state.camera.position.z);
+        state.cameraChanged = false;
+    }
+    glm::mat4 world = render::ModelWorld(rotation, position);
+    glUniformMatrix4fv(state.program.world, 1, GL_FALSE, &world[0][0]);
+
+    DrawMeshes(gpu);
+    return 0;
+}

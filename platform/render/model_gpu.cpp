@@ -1,0 +1,151 @@
+// model_gpu.cpp: vertex, index, texture and bone buffers of a model.
+#include "render/model_gpu.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "log.h"
+#include "render/shaders.h"
+#include "render/texture_path.h"
+#include "render/textures.h"
+
+namespace render {
+
+namespace {
+
+struct TextureCache {
+    std::vector<std::pair<std::string, GLuint>> loaded;  // resolved path -> texture (0: failed)
+};
+
+GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::string& name, GLuint white,
+                         TextureCache& cache, GpuModel& model)
+{
+    if (name.empty()) return white;
+    std::string path = ResolveTexturePath(folder, name);
+    for (const auto& entry : cache.loaded)
+        if (entry.first == path) return entry.second ? entry.second : white;
+
+    GLuint texture = 0;
+    if (path.empty()) {
+        PlatformLog("DrawModel: model %d: texture \"%s\" names no file; drawing it untextured", handle, name.c_str());
+    } else {
+        const char* why = "";
+        texture = LoadTexture(path.c_str(), why);
+        if (texture)
+            model.textures.push_back(texture);
+        else
+            PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): %s; drawing it untextured", handle,
+                        name.c_str(), path.c_str(), why);
+    }
+    cache.loaded.emplace_back(path, texture);
+    return texture ? texture : white;
+}
+
+void UploadGeometry(const MeshGeometry& geometry, GpuMesh& mesh)
+{
+    glGenVertexArrays(1, &mesh.vertexArray);
+    glGenBuffers(1, &mesh.vertexBuffer);
+    glGenBuffers(1, &mesh.indexBuffer);
+    glBindVertexArray(mesh.vertexArray);
+
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry.vertices.size() * sizeof(GpuVertex)),
+                 geometry.vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry.indices.size() * sizeof(uint32_t)),
+                 geometry.indices.data(), GL_STATIC_DRAW);
+
+    const GLsizei stride = sizeof(GpuVertex);
+    auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    glEnableVertexAttribArray(AttributePosition);
+    glVertexAttribPointer(AttributePosition, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, position)));
+    glEnableVertexAttribArray(AttributeNormal);
+    glVertexAttribPointer(AttributeNormal, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, normal)));
+    glEnableVertexAttribArray(AttributeUv);
+    glVertexAttribPointer(AttributeUv, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, uv)));
+    glEnableVertexAttribArray(AttributeColor);
+    glVertexAttribPointer(AttributeColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, at(offsetof(GpuVertex, color)));
+    glEnableVertexAttribArray(AttributeBones);
+    glVertexAttribIPointer(AttributeBones, 4, GL_UNSIGNED_BYTE, stride, at(offsetof(GpuVertex, bones)));
+    glEnableVertexAttribArray(AttributeWeights);
+    glVertexAttribPointer(AttributeWeights, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(GpuVertex, weights)));
+
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+}  // namespace
+
+void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, const std::string& folder,
+                 const UploadSettings& settings, GpuModel& model)
+{
+    ReleaseModel(model);
+    model.uploaded = true;
+    model.serial = serial;
+    model.meshes.resize(data.meshes.size());
+
+    TextureCache textures;
+    size_t matrices = 0;
+    for (size_t m = 0; m < data.meshes.size(); ++m) {
+        const xfile::Mesh& source = data.meshes[m];
+        GpuMesh& mesh = model.meshes[m];
+        size_t dropped = 0;
+        MeshGeometry geometry = BuildMeshGeometry(source, dropped);
+        if (dropped > 0)
+            PlatformLog("DrawModel: model %d: mesh %zu \"%s\": %zu triangles name missing vertices; left out", handle, m,
+                        source.name.c_str(), dropped);
+        mesh.matrixCount = geometry.matrixCount;
+        if (geometry.matrixCount > settings.maxBones) {
+            PlatformLog("DrawModel: model %d: mesh %zu \"%s\" has %d bones, more than the %d this renderer can pose; "
+                        "not drawn", handle, m, source.name.c_str(), geometry.matrixCount, settings.maxBones);
+            continue;
+        }
+        if (geometry.indices.empty() || geometry.matrixCount <= 0) continue;
+
+        for (const xfile::Material& material : geometry.materials) {
+            GpuMaterial gpu;
+            for (int c = 0; c < 4; ++c) gpu.diffuse[c] = material.diffuse[c];
+            for (int c = 0; c < 3; ++c) {
+                gpu.specular[c] = material.specular[c];
+                gpu.emissive[c] = material.emissive[c];
+            }
+            gpu.power = material.power;
+            gpu.texture = FindOrLoadTexture(handle, folder, material.texture, settings.whiteTexture, textures, model);
+            mesh.materials.push_back(gpu);
+        }
+        mesh.ranges = geometry.ranges;
+        UploadGeometry(geometry, mesh);
+
+        // Each mesh's matrices start at an offset the uniform buffer may be bound at.
+        size_t align = static_cast<size_t>(settings.matricesPerAlignment);
+        matrices = (matrices + align - 1) / align * align;
+        mesh.firstMatrix = matrices;
+        matrices += static_cast<size_t>(geometry.matrixCount);
+        mesh.drawable = true;
+    }
+
+    model.boneStaging.assign(matrices, Matrix{});
+    if (matrices > 0) {
+        // Room for a whole shader-sized array after the last mesh's offset: the
+        // bound range must cover the block the shader declares.
+        size_t bytes = (matrices + static_cast<size_t>(settings.maxBones)) * sizeof(Matrix);
+        glGenBuffers(1, &model.boneBuffer);
+        glBindBuffer(GL_UNIFORM_BUFFER, model.boneBuffer);
+        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    }
+}
+
+void ReleaseModel(GpuModel& model)
+{
+    for (GpuMesh& mesh : model.meshes) {
+        if (mesh.vertexArray) glDeleteVertexArrays(1, &mesh.vertexArray);
+        if (mesh.vertexBuffer) glDeleteBuffers(1, &mesh.vertexBuffer);
+        if (mesh.indexBuffer) glDeleteBuffers(1, &mesh.indexBuffer);
+    }
+    if (!model.textures.empty()) glDeleteTextures(static_cast<GLsizei>(model.textures.size()), model.textures.data());
+    if (model.boneBuffer) glDeleteBuffers(1, &model.boneBuffer);
+    model = GpuModel();
+}
+
+}  // namespace render

@@ -1,0 +1,58 @@
+// model_gpu.h: what a model keeps on the GPU, uploaded when it is first drawn.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Platform.h"
+#include "render/mesh_geometry.h"
+#include "xfile/model_data.h"
+
+namespace render {
+
+struct GpuMaterial {
+    float diffuse[4];
+    float specular[3];
+    float power;
+    float emissive[3];
+    GLuint texture;  // the white texture when untextured
+};
+
+struct GpuMesh {
+    GLuint vertexArray = 0;
+    GLuint vertexBuffer = 0;
+    GLuint indexBuffer = 0;
+    std::vector<MaterialRange> ranges;
+    std::vector<GpuMaterial> materials;
+    int matrixCount = 0;      // matrices the mesh's pose has
+    size_t firstMatrix = 0;   // where they go in the model's bone buffer
+    bool drawable = false;    // false for a mesh that cannot be drawn (no triangles, too many bones)
+};
+
+struct GpuModel {
+    bool uploaded = false;
+    uint32_t serial = 0;             // the model slot's serial at upload
+    std::vector<GpuMesh> meshes;     // parallel to the model's meshes
+    std::vector<GLuint> textures;    // owned, one per distinct texture file
+    GLuint boneBuffer = 0;           // uniform buffer with every mesh's matrices
+    std::vector<Matrix> boneStaging; // the pose gathered before its one upload per draw
+};
+
+struct UploadSettings {
+    int maxBones;              // bone array size of the shader
+    int matricesPerAlignment;  // uniform buffer offsets must be multiples of this many matrices
+    GLuint whiteTexture;
+};
+
+// Uploads every mesh and texture of model `handle`. Writes one diagnostic per
+// texture that cannot be loaded (the material then draws untextured) and per
+// mesh that cannot be drawn; the rest of the model still draws.
+void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, const std::string& folder,
+                 const UploadSettings& settings, GpuModel& model);
+// Frees the model's GL objects and forgets it.
+void ReleaseModel(GpuModel& model);
+
+}  // namespace render

@@ -1,0 +1,171 @@
+// shaders.cpp: source, compilation and uniform look-up of the model program.
+#include "render/shaders.h"
+
+#include <cstdio>
+#include <string>
+
+#include "log.h"
+
+namespace render {
+
+namespace {
+
+const char* const VertexSource = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in uvec4 aBones;
+layout(location = 5) in vec4 aWeights;
+
+// Bone matrices of the mesh being drawn (offset * bone world), or its one
+// frame matrix; column-vector form.
+layout(std140) uniform Bones {
+    mat4 uBones[MAX_BONES];
+};
+
+uniform mat4 uViewProjection;
+uniform mat4 uWorld;           // the model's placement
+uniform vec3 uEye;             // camera position, for the specular half vector
+uniform vec3 uLightDirection;  // the way the light travels, unit length
+uniform vec3 uAmbient;
+uniform vec4 uDiffuse;
+uniform vec3 uSpecular;
+uniform float uPower;
+uniform vec3 uEmissive;
+
+out vec4 vColor;
+out vec3 vSpecular;
+out vec2 vUv;
+
+void main()
+{
+    mat4 skin = aWeights.x * uBones[aBones.x] + aWeights.y * uBones[aBones.y] +
+                aWeights.z * uBones[aBones.z] + aWeights.w * uBones[aBones.w];
+    mat4 toWorld = uWorld * skin;
+    vec4 worldPosition = toWorld * vec4(aPosition, 1.0);
+
+    vec3 normal = mat3(toWorld) * aNormal;
+    float length2 = dot(normal, normal);
+    normal = length2 > 1e-20 ? normal * inversesqrt(length2) : vec3(0.0);
+
+    vec4 diffuse = uDiffuse * aColor;
+    vec3 toLight = -uLightDirection;
+    float lambert = max(dot(normal, toLight), 0.0);
+    vColor = vec4(clamp(uEmissive + uAmbient * diffuse.rgb + diffuse.rgb * lambert, 0.0, 1.0), diffuse.a);
+
+    vSpecular = vec3(0.0);
+    if (uPower > 0.0 && lambert > 0.0) {
+        vec3 halfVector = normalize(normalize(uEye - worldPosition.xyz) + toLight);
+        vSpecular = clamp(uSpecular * pow(max(dot(normal, halfVector), 0.0), uPower), 0.0, 1.0);
+    }
+
+    vUv = aUv;
+    gl_Position = uViewProjection * worldPosition;
+}
+)";
+
+const char* const FragmentSource = R"(
+in vec4 vColor;
+in vec3 vSpecular;
+in vec2 vUv;
+
+uniform sampler2D uTexture;  // a white texel for untextured materials
+
+out vec4 fragColor;
+
+void main()
+{
+    vec4 color = vColor * texture(uTexture, vUv);
+    // Fully transparent texels must not hide what is drawn behind them later.
+    if (color.a <= 0.0) discard;
+    fragColor = vec4(color.rgb + vSpecular, color.a);
+}
+)";
+
+GLuint Compile(GLenum stage, const std::string& header, const char* body)
+{
+    GLuint shader = glCreateShader(stage);
+    const char* parts[] = {header.c_str(), body};
+    glShaderSource(shader, 2, parts, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[1024] = "";
+        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+        for (char& c : log)
+            if (c == '\n') c = ' ';
+        PlatformLog("InitPlatform: the %s shader does not compile: %s",
+                    stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+}  // namespace
+
+bool CreateModelProgram(int maxBones, ModelProgram& result)
+{
+    char defines[96];
+    std::snprintf(defines, sizeof(defines), "#version 330 core\n#define MAX_BONES %d\n", maxBones);
+    const std::string header = defines;
+
+    GLuint vertex = Compile(GL_VERTEX_SHADER, header, VertexSource);
+    GLuint fragment = Compile(GL_FRAGMENT_SHADER, header, FragmentSource);
+    if (vertex == 0 || fragment == 0) {
+        if (vertex) glDeleteShader(vertex);
+        if (fragment) glDeleteShader(fragment);
+        return false;
+    }
+
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[1024] = "";
+        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+        for (char& c : log)
+            if (c == '\n') c = ' ';
+        PlatformLog("InitPlatform: the model shader program does not link: %s", log);
+        glDeleteProgram(program);
+        return false;
+    }
+
+    GLuint block = glGetUniformBlockIndex(program, "Bones");
+    if (block == GL_INVALID_INDEX) {
+        PlatformLog("InitPlatform: the model shader program has no bone block");
+        glDeleteProgram(program);
+        return false;
+    }
+    glUniformBlockBinding(program, block, BoneBlockBinding);
+
+    result = ModelProgram();
+    result.program = program;
+    result.maxBones = maxBones;
+    result.viewProjection = glGetUniformLocation(program, "uViewProjection");
+    result.world = glGetUniformLocation(program, "uWorld");
+    result.eye = glGetUniformLocation(program, "uEye");
+    result.lightDirection = glGetUniformLocation(program, "uLightDirection");
+    result.ambient = glGetUniformLocation(program, "uAmbient");
+    result.diffuse = glGetUniformLocation(program, "uDiffuse");
+    result.specular = glGetUniformLocation(program, "uSpecular");
+    result.power = glGetUniformLocation(program, "uPower");
+    result.emissive = glGetUniformLocation(program, "uEmissive");
+    result.texture = glGetUniformLocation(program, "uTexture");
+    return true;
+}
+
+void DestroyModelProgram(ModelProgram& program)
+{
+    if (program.program) glDeleteProgram(program.program);
+    program = ModelProgram();
+}
+
+}  // namespace render

@@ -1,0 +1,50 @@
+// shaders.h: the one GLSL program every model is drawn with.
+//
+// Skinning and lighting happen per vertex, as Direct3D's fixed-function
+// pipeline does them, so a model looks as it would there:
+//   diffuse  = material diffuse * vertex colour (RGBA)
+//   colour   = saturate(emissive + ambient * diffuse + diffuse * max(0, N.L))
+//   specular = specular * max(0, N.H)^power, only when power > 0 and N.L > 0,
+//              H the half vector between the light and the eye
+//   pixel    = colour * texel + specular, alpha = diffuse alpha * texel alpha
+#pragma once
+
+#include <epoxy/gl.h>
+
+namespace render {
+
+// Vertex attribute locations (fixed in the shader source).
+enum Attribute : GLuint {
+    AttributePosition = 0,
+    AttributeNormal = 1,
+    AttributeUv = 2,
+    AttributeColor = 3,
+    AttributeBones = 4,
+    AttributeWeights = 5,
+};
+
+// The uniform block binding point the bone matrices are read from.
+constexpr GLuint BoneBlockBinding = 0;
+
+struct ModelProgram {
+    GLuint program = 0;
+    int maxBones = 0;  // size of the bone array in the shader
+    // Uniform locations, looked up once.
+    GLint viewProjection = -1;
+    GLint world = -1;
+    GLint eye = -1;
+    GLint lightDirection = -1;
+    GLint ambient = -1;
+    GLint diffuse = -1;
+    GLint specular = -1;
+    GLint power = -1;
+    GLint emissive = -1;
+    GLint texture = -1;
+};
+
+// Compiles and links the program with room for `maxBones` matrices per mesh.
+// false, with a diagnostic carrying the GL log, when that fails.
+bool CreateModelProgram(int maxBones, ModelProgram& program);
+void DestroyModelProgram(ModelProgram& program);
+
+}  // namespace render

@@ -1,0 +1,18 @@
+// textures.h: image files made into GL textures, through stb_image.
+#pragma once
+
+#include <epoxy/gl.h>
+
+namespace render {
+
+// Loads a PNG, BMP, TGA or JPG file into a mipmapped, repeating RGBA texture
+// whose first image row is v = 0 (the .X convention: v grows downward).
+// 0 when the file is missing, undecodable or too large; `why` then says why
+// (a static string, or stb_image's reason).
+GLuint LoadTexture(const char* path, const char*& why);
+
+// A 1x1 white texture: what untextured materials sample, so every material
+// goes through the same shader path.
+GLuint CreateWhiteTexture();
+
+}  // namespace render
