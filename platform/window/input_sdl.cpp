@@ -1,4 +1,174 @@
-// input_sdl.cpp: keyboard and game pad input (not built yet).
+// input_sdl.cpp: direction bits from the keyboard and the first game pad.
+//
+// Key state is kept from the window's key events rather than read from SDL's
+// keyboard snapshot, so that events pushed by tests or scripts count exactly
+// like real key presses. Keys are matched by scancode, the physical key, so
+// the keypad arrows work whether NumLock is on or off.
+//
+// The first game pad is the joystick at SDL's device index 0, chosen again
+// whenever a pad is added or removed. A pad SDL knows as a game controller is
+// read through its mapping (left stick); any other joystick by its axes 0 and
+// 1. Hats, the D-pad and buttons never count.
 #include "Platform.h"
+#include "log.h"
+#include "window/input_events.h"
+#include "window/window.h"
 
-DirectionBits ReadInput(int) { return 0; }
+namespace input {
+namespace {
+
+struct KeyBinding {
+    SDL_Scancode key;
+    DirectionBit bit;
+};
+
+const KeyBinding KeyBindings[] = {
+    {SDL_SCANCODE_DOWN, Down},   {SDL_SCANCODE_KP_2, Down},  {SDL_SCANCODE_LEFT, Left}, {SDL_SCANCODE_KP_4, Left},
+    {SDL_SCANCODE_RIGHT, Right}, {SDL_SCANCODE_KP_6, Right}, {SDL_SCANCODE_UP, Up},     {SDL_SCANCODE_KP_8, Up},
+};
+constexpr int KeyCount = sizeof KeyBindings / sizeof KeyBindings[0];
+
+bool keyHeld[KeyCount];
+
+struct Pad {
+    SDL_GameController* controller = nullptr;
+    SDL_Joystick* joystick = nullptr;  // the controller's own when controller is set
+    SDL_JoystickID id = -1;
+    int axes = 0;  // axes the joystick has, so absent ones are never asked for
+};
+Pad pad;
+
+bool reportedBadSource = false;
+bool reportedClosed = false;
+
+void ClosePad()
+{
+    if (pad.controller)
+        SDL_GameControllerClose(pad.controller);
+    else if (pad.joystick)
+        SDL_JoystickClose(pad.joystick);
+    pad = Pad();
+}
+
+void ChooseFirstPad()
+{
+    SDL_JoystickID wanted = SDL_NumJoysticks() > 0 ? SDL_JoystickGetDeviceInstanceID(0) : -1;
+    if (wanted == pad.id && (pad.joystick || wanted < 0)) return;
+    ClosePad();
+    if (wanted < 0) return;
+
+    Pad opened;
+    if (SDL_IsGameController(0)) {
+        opened.controller = SDL_GameControllerOpen(0);
+        if (opened.controller) opened.joystick = SDL_GameControllerGetJoystick(opened.controller);
+    } else {
+        opened.joystick = SDL_JoystickOpen(0);
+    }
+    if (!opened.joystick) {
+        PlatformLog("game pad 0 (%s) cannot be opened, its input is ignored: %s", SDL_JoystickNameForIndex(0),
+                    SDL_GetError());
+        if (opened.controller) SDL_GameControllerClose(opened.controller);
+        return;
+    }
+    opened.id = SDL_JoystickInstanceID(opened.joystick);
+    opened.axes = SDL_JoystickNumAxes(opened.joystick);
+    pad = opened;
+}
+
+int AxisBits(int value, DirectionBit negative, DirectionBit positive)
+{
+    if (value < -PadDeadZone) return negative;
+    if (value > PadDeadZone) return positive;
+    return 0;
+}
+
+int PadBits()
+{
+    if (pad.controller)
+        return AxisBits(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTX), Left, Right) |
+               AxisBits(SDL_GameControllerGetAxis(pad.controller, SDL_CONTROLLER_AXIS_LEFTY), Up, Down);
+    int bits = 0;
+    if (pad.axes > 0) bits |= AxisBits(SDL_JoystickGetAxis(pad.joystick, 0), Left, Right);
+    if (pad.axes > 1) bits |= AxisBits(SDL_JoystickGetAxis(pad.joystick, 1), Up, Down);
+    return bits;
+}
+
+int KeyBits()
+{
+    int bits = 0;
+    for (int i = 0; i < KeyCount; ++i)
+        if (keyHeld[i]) bits |= KeyBindings[i].bit;
+    return bits;
+}
+
+void SetKey(SDL_Scancode key, bool held)
+{
+    for (int i = 0; i < KeyCount; ++i)
+        if (KeyBindings[i].key == key) keyHeld[i] = held;
+}
+
+}  // namespace
+
+void Open()
+{
+    ClearKeys();
+    reportedBadSource = reportedClosed = false;
+    ChooseFirstPad();
+}
+
+void HandleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        SetKey(event.key.keysym.scancode, event.type == SDL_KEYDOWN);
+        break;
+    case SDL_WINDOWEVENT:
+        // The key-up of a key released elsewhere never arrives.
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ClearKeys();
+        break;
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+        ChooseFirstPad();
+        break;
+    default:
+        break;
+    }
+}
+
+void ClearKeys()
+{
+    for (bool& held : keyHeld) held = false;
+}
+
+void Close()
+{
+    ClosePad();
+    ClearKeys();
+}
+
+}  // namespace input
+
+DirectionBits ReadInput(int source)
+{
+    if (!window::IsOpen()) {
+        if (!input::reportedClosed) PlatformLog("ReadInput: the platform is not initialised");
+        input::reportedClosed = true;
+        return 0;
+    }
+    switch (source) {
+    case InputKeyboardAndPad1:
+        return input::KeyBits() | input::PadBits();
+    case InputKeyboard:
+        return input::KeyBits();
+    case InputPad1:
+        return input::PadBits();
+    default:
+        // Once: a program asking every frame should not flood the log.
+        if (!input::reportedBadSource)
+            PlatformLog("ReadInput: unknown input source 0x%x (known: 0x%x, 0x%x, 0x%x)", static_cast<unsigned>(source),
+                        InputKeyboardAndPad1, InputKeyboard, InputPad1);
+        input::reportedBadSource = true;
+        return 0;
+    }
+}

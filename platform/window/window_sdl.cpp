@@ -1,13 +1,364 @@
-// window_sdl.cpp: window, messages and presentation (not built yet).
+// window_sdl.cpp: the window, its messages and presentation, on SDL2.
+//
+// InitPlatform takes, in order: the single-copy lock, SDL (video, joystick,
+// game controller), a 640x480 window with an OpenGL 3.3 core context (4x
+// multisampled where the system offers it), the pacing decision, input, and
+// the renderer. Any failure undoes what was taken, in reverse, and says why
+// in one line. EndPlatform releases it all once, models and renderer first,
+// while the context they belong to still exists.
+//
+// SIGTERM and SIGINT end the run like the close button: SDL's own handlers
+// (forced on here) turn them into SDL_QUIT.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
 #include "Platform.h"
+#include "log.h"
+#include "model/model_system.h"
+#include "render/renderer.h"
+#include "testing/test_script.h"
+#include "window/input_events.h"
+#include "window/instance_lock.h"
+#include "window/pacing.h"
 #include "window/window.h"
 
+namespace {
+
+const char* const Title = "Character Demo";
+constexpr int MultisampleCount = 4;
+// How long one wait for events lasts while minimised; only bounds how late a
+// signal or a pad change is seen.
+constexpr int MinimisedWaitMilliseconds = 250;
+// Presents timed while choosing vsync, and presents per later check that it
+// still waits.
+constexpr int VsyncProbeFrames = 4;
+constexpr int VsyncCheckFrames = 30;
+
+enum class Pacing {
+    Free,   // PLATFORM_NO_PACING=1: as fast as the machine goes
+    Vsync,  // the swap waits for the display
+    Timer,  // the deadline timer
+};
+
+struct WindowState {
+    bool open = false;
+    bool windowed = true;
+    bool closed = false;     // the run was asked to end
+    bool minimised = false;  // wait instead of spinning
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    int drawableWidth = 0;
+    int drawableHeight = 0;
+
+    Pacing pacing = Pacing::Free;
+    pacing::DeadlineTimer timer;
+    int64_t checkStart = 0;  // vsync: time of the first present of this check
+    int checkFrames = 0;
+};
+
+WindowState state;
+instance::Lock singleCopy;
+
+int64_t Now()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepUntil(int64_t deadline)
+{
+    using namespace std::chrono;
+    std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(nanoseconds(deadline))));
+}
+
+bool PacingTurnedOff()
+{
+    const char* value = std::getenv("PLATFORM_NO_PACING");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+int DisplayRefreshHz()
+{
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(state.window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+// The average time between presents over `frames` swaps of a cleared buffer.
+int64_t MeasureSwapPeriod(int frames)
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(state.window);  // the first swap may also map the window
+    int64_t start = Now();
+    for (int i = 0; i < frames; ++i) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(state.window);
+    }
+    return (Now() - start) / frames;
+}
+
+void UseTimer(int refreshHz)
+{
+    // Above 60 Hz a swap interval of 1 costs at most one short refresh after
+    // the deadline and avoids tearing; at 60 Hz or below it would cap or
+    // halve the rate.
+    SDL_GL_SetSwapInterval(refreshHz > pacing::FramesPerSecond ? 1 : 0);
+    state.pacing = Pacing::Timer;
+    state.timer.Reset();
+}
+
+// Vsync where the display's rate allows it and the swap is measured to wait,
+// the deadline timer otherwise. `probe`: time a few swaps first, which is
+// only done before the renderer owns the GL state; without it vsync starts
+// on trust and the check in PresentFrame corrects it.
+void ChoosePacing(bool probe)
+{
+    if (PacingTurnedOff()) {
+        SDL_GL_SetSwapInterval(0);
+        state.pacing = Pacing::Free;
+        return;
+    }
+    int refresh = DisplayRefreshHz();
+    int interval = pacing::SwapIntervalFor(refresh);
+    if (interval > 0 && SDL_GL_SetSwapInterval(interval) == 0 &&
+        (!probe || pacing::SwapsWait(MeasureSwapPeriod(VsyncProbeFrames)))) {
+        state.pacing = Pacing::Vsync;
+        state.checkFrames = 0;
+        return;
+    }
+    UseTimer(refresh);
+}
+
+void UpdateDrawableSize()
+{
+    SDL_GL_GetDrawableSize(state.window, &state.drawableWidth, &state.drawableHeight);
+}
+
+void HandleEvent(const SDL_Event& event)
+{
+    if (event.type == SDL_QUIT) state.closed = true;
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            state.closed = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            state.minimised = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            state.minimised = false;
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            UpdateDrawableSize();
+            break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            ChoosePacing(false);
+            break;
+        default:
+            break;
+        }
+    }
+    input::HandleEvent(event);
+}
+
+void DrainEvents()
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+void SetGLAttributes(bool multisample)
+{
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? MultisampleCount : 0);
+}
+
+void DestroyWindow()
+{
+    if (state.context) SDL_GL_DeleteContext(state.context);
+    if (state.window) SDL_DestroyWindow(state.window);
+    state.context = nullptr;
+    state.window = nullptr;
+}
+
+// The window and its current context, multisampled if the system can.
+bool CreateWindowAndContext()
+{
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
+    if (!state.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    for (bool multisample : {true, false}) {
+        SetGLAttributes(multisample);
+        state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window::Width,
+                                        window::Height, flags);
+        if (!state.window) {
+            if (!multisample) PlatformLog("InitPlatform: cannot open the window: %s", SDL_GetError());
+            continue;
+        }
+        state.context = SDL_GL_CreateContext(state.window);
+        if (state.context) return true;
+        if (!multisample)
+            PlatformLog("InitPlatform: cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
+        DestroyWindow();
+    }
+    return false;
+}
+
+bool CheckGLVersion()
+{
+    int version = epoxy_gl_version();
+    if (epoxy_is_desktop_gl() && version >= 33) return true;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    PlatformLog("InitPlatform: OpenGL %s%d.%d on %s is too old, 3.3 core is needed", epoxy_is_desktop_gl() ? "" : "ES ",
+                version / 10, version % 10, renderer ? renderer : "an unknown renderer");
+    return false;
+}
+
+// Undo a failed InitPlatform from whatever point it reached.
+int FailInit()
+{
+    input::Close();
+    DestroyWindow();
+    if (SDL_WasInit(0)) SDL_Quit();
+    testscript::Unload();
+    singleCopy.Release();
+    return -1;
+}
+
+}  // namespace
+
 namespace window {
-bool IsOpen() { return false; }
+
+bool IsOpen() { return state.open; }
+
+bool DrawableSize(int& width, int& height)
+{
+    width = state.open ? state.drawableWidth : 0;
+    height = state.open ? state.drawableHeight : 0;
+    return state.open;
+}
+
 }  // namespace window
 
-int ChangeWindowMode(bool) { return -1; }
-int InitPlatform() { return -1; }
-int ProcessMessages() { return -1; }
-int PresentFrame() { return -1; }
-int EndPlatform() { return 0; }
+int ChangeWindowMode(bool windowed)
+{
+    if (state.open) {
+        PlatformLog("ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
+        return -1;
+    }
+    state.windowed = windowed;
+    return 0;
+}
+
+int InitPlatform()
+{
+    if (state.open) {
+        PlatformLog("InitPlatform: refused, the platform is already initialised");
+        return -1;
+    }
+    if (!singleCopy.Acquire("InitPlatform")) return -1;
+    if (!testscript::Load()) return FailInit();
+
+    // Pads are read even while another window has the focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
+        return FailInit();
+    }
+    if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
+    UpdateDrawableSize();
+
+    state.closed = false;
+    state.minimised = false;
+    ChoosePacing(true);
+    input::Open();
+    if (!render::Init(state.drawableWidth, state.drawableHeight)) {
+        PlatformLog("InitPlatform: the renderer could not start");
+        return FailInit();
+    }
+    state.open = true;
+    return 0;
+}
+
+int ProcessMessages()
+{
+    if (!state.open) {
+        PlatformLog("ProcessMessages: the platform is not initialised");
+        return -1;
+    }
+    testscript::BeforeProcessMessages();
+    DrainEvents();
+    // Minimised: nothing to show, so sleep in SDL until something happens.
+    while (state.minimised && !state.closed) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, MinimisedWaitMilliseconds)) {
+            HandleEvent(event);
+            DrainEvents();
+        }
+    }
+    return state.closed ? -1 : 0;
+}
+
+int PresentFrame()
+{
+    if (!state.open) {
+        PlatformLog("PresentFrame: the platform is not initialised");
+        return -1;
+    }
+    testscript::BeforePresent(state.drawableWidth, state.drawableHeight);
+    switch (state.pacing) {
+    case Pacing::Free:
+        SDL_GL_SwapWindow(state.window);
+        break;
+    case Pacing::Timer: {
+        int64_t deadline = state.timer.NextDeadline(Now());
+        SleepUntil(deadline);
+        SDL_GL_SwapWindow(state.window);
+        break;
+    }
+    case Pacing::Vsync:
+        SDL_GL_SwapWindow(state.window);
+        // Vsync can stop waiting later (another display, a compositor that
+        // skips hidden windows); keep checking and fall back to the timer.
+        if (state.checkFrames == 0) state.checkStart = Now();
+        if (++state.checkFrames > VsyncCheckFrames) {
+            int64_t period = (Now() - state.checkStart) / VsyncCheckFrames;
+            state.checkFrames = 0;
+            if (!pacing::SwapsWait(period)) UseTimer(DisplayRefreshHz());
+        }
+        break;
+    }
+    return 0;
+}
+
+int EndPlatform()
+{
+    if (!state.open) return 0;
+    state.open = false;
+    models::ReleaseAll();
+    render::Shutdown();
+    input::Close();
+    testscript::Unload();
+    DestroyWindow();
+    SDL_Quit();
+    singleCopy.Release();
+    return 0;
+}

@@ -1,0 +1,43 @@
+// instance_lock.h: one running copy of a program per user.
+//
+// The lock is an exclusive flock() on a file named after the executable's
+// base name: $XDG_RUNTIME_DIR/<name>.lock (private to the user, on tmpfs), or
+// /tmp/<name>-<uid>.lock when that variable is unset or the folder cannot be
+// used. flock belongs to the open file, so the kernel drops it the moment the
+// holder's process ends, however it ends (kill -9 included): a crashed copy
+// never blocks the next start, and no stale-file clean-up is needed. The file
+// itself is left in place on release, because unlinking a lock file lets two
+// later starts lock two different files. The holder writes its pid into the
+// file only so that a refused start can say who holds it.
+//
+// The descriptor is close-on-exec, so programs the holder starts do not
+// inherit the lock; a child made by fork() alone shares it until it exits.
+#pragma once
+
+#include <string>
+
+namespace instance {
+
+class Lock {
+public:
+    Lock() = default;
+    ~Lock() { Release(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+    // Take the lock for this program. False, with a one-line diagnostic
+    // naming the lock file, when another copy holds it or the file cannot be
+    // opened. `operation` starts the diagnostic ("InitPlatform").
+    bool Acquire(const char* operation);
+    // Give the lock up; harmless when not held.
+    void Release();
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The file the lock of the running program lives in (see above).
+std::string LockFilePath();
+
+}  // namespace instance

@@ -1,0 +1,58 @@
+// pacing.h: the rules that hold presentation to 60 frames a second.
+//
+// The demo's movement and animation advance by fixed steps per frame, so the
+// frame rate is its game speed. Where the display refreshes at a multiple of
+// 60 Hz and the driver really waits in the swap, vsync with an interval of
+// refresh / 60 does the pacing. Everywhere else (other refresh rates, virtual
+// and offscreen displays whose swaps return at once) a deadline timer does:
+// frame n is due at start + n / 60 s, computed from n each time so rounding
+// never accumulates into drift; a frame that is late is not waited for, and
+// the following frames catch up to the schedule, unless the loop stalled so
+// long that catching up would race, in which case the schedule restarts.
+//
+// Everything here is plain arithmetic on nanosecond counts; the window code
+// owns the clock, the sleeping and the swapping.
+#pragma once
+
+#include <cstdint>
+
+namespace pacing {
+
+constexpr int FramesPerSecond = 60;
+constexpr int64_t NanosecondsPerSecond = 1000000000;
+
+// A loop this far behind its schedule restarts the schedule instead of
+// presenting a burst of catch-up frames.
+constexpr int64_t StallNanoseconds = NanosecondsPerSecond / 10;
+
+// The swap interval that gives 60 presents a second on a display refreshing
+// at refreshHz (as the system reports it, in whole Hz), or 0 when no interval
+// does. Rates within 1 Hz of a multiple of 60 count as that multiple, since
+// 59.94 Hz displays are often reported as 59.
+int SwapIntervalFor(int refreshHz);
+
+// Whether presents that came, on average, averagePeriod nanoseconds apart
+// were held back by the display. Under vsync at refresh / 60 they cannot come
+// sooner than a 60 Hz frame apart; a little less is allowed for displays that
+// report 60 Hz and run slightly faster.
+bool SwapsWait(int64_t averagePeriod);
+
+// The deadline timer.
+class DeadlineTimer {
+public:
+    // Forget the schedule; the next call to NextDeadline starts a new one.
+    void Reset() { started_ = false; }
+
+    // The time until which to wait before presenting the frame due next,
+    // given the time now; a value <= now means present at once. Each call
+    // moves on to the following frame.
+    int64_t NextDeadline(int64_t now);
+
+private:
+    // Start of the schedule and the number of the next frame due.
+    int64_t start_ = 0;
+    int64_t frame_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace pacing

@@ -1,0 +1,194 @@
+// lifecycle_test.cpp: starting and ending the platform, refused calls, start-up
+// failures, and the single-copy lock.
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "window/instance_lock.h"
+#include "window/window.h"
+#include "window_test_support.h"
+
+namespace {
+
+using testing::HasSubstr;
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+// Sets an environment variable for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        hadOld_ = old != nullptr;
+        if (old) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable()
+    {
+        if (hadOld_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+TEST(Lifecycle, OpensA640x480WindowAndEndsOnce)
+{
+    ASSERT_EQ(InitPlatform(), 0);
+    EXPECT_TRUE(window::IsOpen());
+    int width = 0, height = 0;
+    EXPECT_TRUE(window::DrawableSize(width, height));
+    EXPECT_EQ(width, 640);  // the offscreen display has no high-DPI scaling
+    EXPECT_EQ(height, 480);
+    SDL_Window* shown = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(shown), "Character Demo");
+    EXPECT_FALSE(SDL_GetWindowFlags(shown) & SDL_WINDOW_FULLSCREEN);
+    int depth = 0, major = 0, minor = 0, profile = 0;
+    SDL_GL_GetAttribute(SDL_GL_DEPTH_SIZE, &depth);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, &major);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, &minor);
+    SDL_GL_GetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, &profile);
+    EXPECT_GE(depth, 24);
+    EXPECT_GE(major * 10 + minor, 33);
+    EXPECT_EQ(profile, SDL_GL_CONTEXT_PROFILE_CORE);
+    EXPECT_EQ(PresentFrame(), 0);
+
+    EXPECT_EQ(EndPlatform(), 0);
+    EXPECT_FALSE(window::IsOpen());
+    EXPECT_FALSE(window::DrawableSize(width, height));
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(EndPlatform(), 0);  // a second end does nothing
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+
+    // ...and it can start again, so everything, the lock included, was released.
+    ASSERT_EQ(InitPlatform(), 0);
+    EXPECT_EQ(EndPlatform(), 0);
+}
+
+TEST(Lifecycle, CallsBeforeInitialisationAreRefused)
+{
+    EXPECT_EQ(EndPlatform(), 0);
+    CaptureStderr();
+    EXPECT_EQ(ProcessMessages(), -1);
+    EXPECT_EQ(PresentFrame(), -1);
+    EXPECT_EQ(ReadInput(InputKeyboardAndPad1), 0);
+    std::string log = GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("ProcessMessages: the platform is not initialised"));
+    EXPECT_THAT(log, HasSubstr("PresentFrame: the platform is not initialised"));
+    EXPECT_THAT(log, HasSubstr("ReadInput: the platform is not initialised"));
+}
+
+TEST_F(OpenPlatform, SecondInitialisationIsRefusedAndTheFirstGoesOn)
+{
+    CaptureStderr();
+    EXPECT_EQ(InitPlatform(), -1);
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr("InitPlatform: refused, the platform is already initialised"));
+    EXPECT_TRUE(window::IsOpen());
+    EXPECT_EQ(ProcessMessages(), 0);
+    EXPECT_EQ(PresentFrame(), 0);
+}
+
+TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
+{
+    EXPECT_EQ(ChangeWindowMode(false), 0);
+    ASSERT_EQ(InitPlatform(), 0);
+    SDL_Window* shown = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(shown) & SDL_WINDOW_FULLSCREEN_DESKTOP, Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP));
+    SDL_DisplayMode desktop;
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    int width = 0, height = 0;
+    window::DrawableSize(width, height);
+    EXPECT_EQ(width, desktop.w);
+    EXPECT_EQ(height, desktop.h);
+
+    CaptureStderr();
+    EXPECT_EQ(ChangeWindowMode(true), -1);
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr("ChangeWindowMode: refused"));
+    EndPlatform();
+
+    // The refused call changed nothing; a call between runs counts again.
+    EXPECT_EQ(ChangeWindowMode(true), 0);
+    ASSERT_EQ(InitPlatform(), 0);
+    EXPECT_FALSE(SDL_GetWindowFlags(SDL_GL_GetCurrentWindow()) & SDL_WINDOW_FULLSCREEN);
+    EndPlatform();
+}
+
+TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
+{
+    {
+        ScopedVariable driver("SDL_VIDEODRIVER", "x11");
+        ScopedVariable display("DISPLAY", "unix:/nonexistent-display-for-a-test");
+        CaptureStderr();
+        EXPECT_EQ(InitPlatform(), -1);
+        std::string log = GetCapturedStderr();
+        EXPECT_THAT(log, HasSubstr("InitPlatform: cannot start SDL video"));
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_FALSE(window::IsOpen());
+        EXPECT_EQ(EndPlatform(), 0);
+        EXPECT_EQ(SDL_WasInit(0), 0u);
+    }
+    // Nothing was left behind: the lock and SDL are free for the next start.
+    ASSERT_EQ(InitPlatform(), 0);
+    EXPECT_EQ(EndPlatform(), 0);
+}
+
+TEST(StartFailure, OpenGLOlderThan33IsRefused)
+{
+    // Mesa reads this once per process, so the attempt runs in a child.
+    ChildProcess child = StartChild("init", {{"MESA_GL_VERSION_OVERRIDE", "3.0"}});
+    ASSERT_GT(child.pid, 0);
+    std::string log = ReadChildUntil(child, "InitPlatform=");
+    EXPECT_EQ(WaitChild(child), 1) << log;
+    EXPECT_THAT(log, HasSubstr("InitPlatform=-1"));
+    EXPECT_THAT(log, testing::ContainsRegex("InitPlatform: .*OpenGL 3.3 core"));
+}
+
+TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
+{
+    ChildProcess first = StartChild("hold");
+    ASSERT_GT(first.pid, 0);
+    ASSERT_THAT(ReadChildUntil(first, "holding\n"), HasSubstr("holding"));
+
+    CaptureStderr();
+    EXPECT_EQ(InitPlatform(), -1);
+    std::string log = GetCapturedStderr();
+    EXPECT_THAT(log, HasSubstr("InitPlatform: another copy of this program is already running for this user"));
+    EXPECT_THAT(log, HasSubstr("pid " + std::to_string(first.pid)));
+    EXPECT_THAT(log, HasSubstr(instance::LockFilePath()));
+    EXPECT_EQ(SDL_WasInit(0), 0u);  // refused before SDL started
+
+    // kill -9 runs no clean-up at all: the kernel alone frees the lock.
+    ASSERT_EQ(kill(first.pid, SIGKILL), 0);
+    EXPECT_EQ(WaitChild(first), 128 + SIGKILL);
+    ASSERT_EQ(InitPlatform(), 0);
+
+    // Now this process holds it, and a new copy is the one refused.
+    ChildProcess second = StartChild("hold");
+    ASSERT_GT(second.pid, 0);
+    std::string secondLog = ReadChildUntil(second, "\n");
+    EXPECT_EQ(WaitChild(second), 3) << secondLog;
+    EXPECT_THAT(secondLog, HasSubstr("another copy"));
+    EndPlatform();
+}
+
+TEST(SingleCopy, LockFileIsPerUserAndPerProgram)
+{
+    std::string path = instance::LockFilePath();
+    EXPECT_EQ(path, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/window_tests.lock");
+    ScopedVariable noRuntime("XDG_RUNTIME_DIR", "relative/not-usable");
+    EXPECT_EQ(instance::LockFilePath(), "/tmp/window_tests-" + std::to_string(getuid()) + ".lock");
+}
+
+}  // namespace

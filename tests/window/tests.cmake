@@ -1,0 +1,12 @@
+# Window, messages, input and presentation tests: a real window on SDL's
+# offscreen driver (set by the test program itself), virtual game pads, and
+# this program started again as a second copy for the single-copy lock.
+add_executable(window_tests
+  ${CMAKE_CURRENT_LIST_DIR}/window_test_main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lifecycle_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/messages_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pacing_test.cpp)
+target_include_directories(window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(window_tests PRIVATE platform PkgConfig::SDL2 GTest::gmock GTest::gtest)
+gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 30)
