@@ -11,3 +11,13 @@ add_executable(render_cpu_tests
 target_include_directories(render_cpu_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)
 target_link_libraries(render_cpu_tests PRIVATE PkgConfig::GLM GTest::gtest_main)
 gtest_discover_tests(render_cpu_tests)
+
+add_executable(render_pixel_tests
+  ${CMAKE_CURRENT_LIST_DIR}/pixel_support.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/render_pixel_test.cpp)
+target_include_directories(render_pixel_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)
+target_compile_definitions(render_pixel_tests PRIVATE
+  RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
+  RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
+target_link_libraries(render_pixel_tests PRIVATE platform PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
+gtest_discover_tests(render_pixel_tests)
