@@ -17,6 +17,7 @@
 #include "Platform.h"
 #include "log.h"
 #include "model/model_system.h"
+#include "model/refusal_log.h"
 #include "render/camera.h"
 #include "render/model_gpu.h"
 #include "render/renderer.h"
@@ -225,7 +226,8 @@ int DrawModel(int model)
     const xfile::ModelData* data = models::GetData(model);
     Vec3 rotation{}, position{};
     if (model < 0 || model >= models::MaxModels || !data || !models::GetPlacement(model, rotation, position)) {
-        PlatformLog("DrawModel: model %d is not a loaded model", model);
+        // A program may draw a failed handle every frame: say so once.
+        if (models::FirstRefusal("DrawModel", model, -1)) PlatformLog("DrawModel: model %d is not a loaded model", model);
         return -1;
     }
 

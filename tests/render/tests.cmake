@@ -14,7 +14,8 @@ gtest_discover_tests(render_cpu_tests)
 
 add_executable(render_pixel_tests
   ${CMAKE_CURRENT_LIST_DIR}/pixel_support.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/render_pixel_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/render_pixel_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/render_model_test.cpp)
 target_include_directories(render_pixel_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)
 target_compile_definitions(render_pixel_tests PRIVATE
   RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"

@@ -1,0 +1,253 @@
+// Skinned and textured drawing: a posed fixture against its bind pose, a real
+// skinned sample against the CPU-skinned positions of its own vertices, and
+// textures found, missing and undecodable.
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "model/model_system.h"
+#include "pixel_support.h"
+#include "render/camera.h"
+
+namespace {
+
+using pixeltest::Blob;
+using pixeltest::FindBlob;
+using pixeltest::Frame;
+using pixeltest::Rgb;
+
+const float Pi = 3.1415927f;
+
+class ModelDrawing : public pixeltest::PixelTest {
+protected:
+    // Pixel bounds of a world box's corners, widened by `margin`.
+    void ScreenBounds(glm::vec3 low, glm::vec3 high, int margin, int& left, int& top, int& right, int& bottom) const
+    {
+        left = top = 1 << 30;
+        right = bottom = -(1 << 30);
+        for (int corner = 0; corner < 8; ++corner) {
+            glm::vec3 p(corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z);
+            glm::vec2 s = Project(p);
+            left = std::min(left, int(std::floor(s.x)) - margin);
+            right = std::max(right, int(std::ceil(s.x)) + margin);
+            top = std::min(top, int(std::floor(s.y)) - margin);
+            bottom = std::max(bottom, int(std::ceil(s.y)) + margin);
+        }
+    }
+};
+
+bool SameColour(Rgb a, Rgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// arm.x: the red upper box turns at the joint (y = 300) from straight up to +X.
+TEST_F(ModelDrawing, PosedSkinDiffersFromBindPoseExactlyWhereTheBoneMoved)
+{
+    int model = LoadFixture("arm.x");
+    Frame bind = Render("bind", [&] { ASSERT_EQ(DrawModel(model), 0); });
+    int attachment = AttachAnimation(model, 0, AnimationSourceSelf, true);
+    ASSERT_GE(attachment, 0);
+    ASSERT_EQ(SetAnimationTime(model, attachment, 0), 0);
+    Frame start = Render("tick0", [&] { ASSERT_EQ(DrawModel(model), 0); });
+    ASSERT_EQ(SetAnimationTime(model, attachment, 100), 0);
+    Frame bent = Render("tick100", [&] { ASSERT_EQ(DrawModel(model), 0); });
+
+    // The animation's first key is the bind pose.
+    EXPECT_EQ(bind.rgba, start.rgba);
+
+    // Every pixel that changed lies where the upper box was or now is.
+    int l1, t1, r1, b1, l2, t2, r2, b2;
+    ScreenBounds({-50, 300, -50}, {50, 600, 50}, 2, l1, t1, r1, b1);  // straight up
+    ScreenBounds({0, 250, -50}, {300, 350, 50}, 2, l2, t2, r2, b2);   // along +X
+    int changed = 0, strays = 0;
+    for (int y = 0; y < bind.height; ++y)
+        for (int x = 0; x < bind.width; ++x) {
+            if (SameColour(bind.At(x, y), bent.At(x, y))) continue;
+            ++changed;
+            bool inOld = x >= l1 && x <= r1 && y >= t1 && y <= b1;
+            bool inNew = x >= l2 && x <= r2 && y >= t2 && y <= b2;
+            if (!inOld && !inNew) ++strays;
+        }
+    EXPECT_GT(changed, 1000);
+    EXPECT_EQ(strays, 0);
+
+    // The lower box stays put; the upper box has left the top and reached out to +X.
+    auto isRed = [](Rgb c) { return c.r > 60 && c.g < 30 && c.b < 30; };
+    auto isGreen = [](Rgb c) { return c.g > 60 && c.r < 30 && c.b < 30; };
+    glm::vec2 lower = Project({0, 150, -50}), top = Project({0, 550, -50}), reach = Project({250, 300, -50});
+    EXPECT_TRUE(isGreen(bind.At(int(lower.x), int(lower.y))));
+    EXPECT_TRUE(isGreen(bent.At(int(lower.x), int(lower.y))));
+    EXPECT_TRUE(isRed(bind.At(int(top.x), int(top.y))));
+    EXPECT_TRUE(pixeltest::IsBackground(bent.At(int(top.x), int(top.y))));
+    EXPECT_TRUE(pixeltest::IsBackground(bind.At(int(reach.x), int(reach.y))));
+    EXPECT_TRUE(isRed(bent.At(int(reach.x), int(reach.y))));
+}
+
+const char* const Wuson = "/usr/share/assimp/models/X/Testwuson.X";
+
+// Testwuson.X is about 1.5 units tall, so a camera placed like the demo's,
+// scaled down 400 times, frames it as the demo frames its character.
+const Vec3 WusonCamera = {0, 3, -5}, WusonTarget = {0, 1, 0};
+constexpr float WusonNear = 0.04f, WusonFar = 12.5f;
+
+// The model's vertices skinned on the CPU with the matrices the renderer
+// gets, placed with the model's world matrix.
+std::vector<glm::vec3> SkinOnCpu(int model, Vec3 rotation)
+{
+    std::vector<glm::vec3> out;
+    const xfile::ModelData* data = models::GetData(model);
+    glm::mat4 world = render::ModelWorld(rotation, {0, 0, 0});
+    for (size_t m = 0; m < data->meshes.size(); ++m) {
+        const xfile::Mesh& mesh = data->meshes[m];
+        int count = 0;
+        const Matrix* matrices = models::GetMeshMatrices(model, int(m), count);
+        for (size_t v = 0; v < mesh.positions.size(); ++v) {
+            glm::vec4 p(mesh.positions[v].x, mesh.positions[v].y, mesh.positions[v].z, 1), sum(0);
+            for (int k = 0; k < 4; ++k) {
+                float w = mesh.influenceWeights[v * 4 + k];
+                if (w > 0) sum += w * (render::ToColumnVector(matrices[mesh.influenceBones[v * 4 + k]]) * p);
+            }
+            out.push_back(glm::vec3(world * sum));
+        }
+    }
+    return out;
+}
+
+TEST_F(ModelDrawing, TestwusonStandsUprightOnTheGroundHeadTowardTheCamera)
+{
+    if (!std::ifstream(Wuson)) GTEST_SKIP() << Wuson << " is not installed (assimp-testmodels)";
+    int model = LoadModel(Wuson);
+    ASSERT_GE(model, 0);
+    ASSERT_EQ(SetCameraPositionAndTarget(WusonCamera, WusonTarget), 0);
+    ASSERT_EQ(SetCameraNearFar(WusonNear, WusonFar), 0);
+    ASSERT_TRUE(models::GetData(model)->meshes.at(0).skinned());
+
+    // Its own bind pose: feet on y = 0, about 1.5 tall, the head (its highest
+    // point) toward -Z, the model's front.
+    std::vector<glm::vec3> bindPose = SkinOnCpu(model, {0, 0, 0});
+    glm::vec3 low(1e9f), high(-1e9f), head(0);
+    for (const glm::vec3& p : bindPose) {
+        low = glm::min(low, p);
+        high = glm::max(high, p);
+        if (p.y >= head.y) head = p;
+    }
+    EXPECT_NEAR(low.y, 0.0f, 0.02f);
+    EXPECT_NEAR(high.y, 1.5f, 0.1f);
+    EXPECT_LT(head.z, -0.3f);
+
+    struct Case {
+        const char* label;
+        float facing;  // radians
+        bool run;      // posed by its run animation rather than its bind pose
+    };
+    const Case cases[] = {{"front", 0, false}, {"left", Pi / 2, false}, {"away", Pi, false},
+                          {"right", -Pi / 2, false}, {"running_left", Pi / 2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.run) {
+            int attachment = AttachAnimation(model, 0, AnimationSourceSelf, true);  // Wuson_Run
+            ASSERT_GE(attachment, 0);
+            SetAnimationTime(model, attachment, GetAnimationTotalTime(model, attachment) / 3);
+        }
+        ASSERT_EQ(SetModelRotation(model, {0, c.facing, 0}), 0);
+        Frame frame = Render(c.label, [&] { ASSERT_EQ(DrawModel(model), 0); });
+        Blob shape = FindBlob(frame, [](Rgb p) { return !pixeltest::IsBackground(p); });
+        ASSERT_GT(shape.count, 2000);
+
+        // The picture covers exactly what its skinned vertices project to.
+        float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+        for (const glm::vec3& p : SkinOnCpu(model, {0, c.facing, 0})) {
+            glm::vec2 s = Project(p, WusonCamera, WusonTarget, WusonNear, WusonFar);
+            left = std::min(left, s.x);
+            right = std::max(right, s.x);
+            top = std::min(top, s.y);
+            bottom = std::max(bottom, s.y);
+        }
+        EXPECT_NEAR(shape.left, left, 2.0);
+        EXPECT_NEAR(shape.right, right, 2.0);
+        EXPECT_NEAR(shape.top, top, 2.0);
+        EXPECT_NEAR(shape.bottom, bottom, 2.0);
+
+        // Turned sideways, the head end is on the side it faces.
+        if (std::fabs(std::sin(c.facing)) > 0.5f) {
+            int topRow = shape.top + 2;
+            double sum = 0;
+            int n = 0;
+            for (int x = 0; x < frame.width; ++x)
+                if (!pixeltest::IsBackground(frame.At(x, topRow))) {
+                    sum += x;
+                    ++n;
+                }
+            ASSERT_GT(n, 0);
+            EXPECT_EQ(sum / n < shape.x, std::sin(c.facing) > 0) << "head at x " << sum / n << ", body at " << shape.x;
+        }
+    }
+}
+
+// A quad facing the camera, textured with a 2x2 image: red, green / blue, white.
+std::string WriteTexturedQuad(const std::string& folder, const std::string& modelName, const std::string& texture)
+{
+    const unsigned char texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    stbi_write_png((folder + "/checker.png").c_str(), 2, 2, 4, texels, 8);
+    std::ofstream((folder + "/broken.png").c_str()) << "not an image";
+
+    std::string path = folder + "/" + modelName;
+    std::ofstream x(path.c_str());
+    // Emissive white saturates the lighting, so the picture is the texel colour.
+    x << "xof 0303txt 0032\n"
+         "Mesh Quad {\n 4;\n -200;-200;0;, -200;200;0;, 200;200;0;, 200;-200;0;;\n 1;\n 4;0,1,2,3;;\n"
+         " MeshTextureCoords {\n  4;\n  0;1;, 0;0;, 1;0;, 1;1;;\n }\n"
+         " MeshMaterialList {\n  1;\n  1;\n  0;\n  Material {\n   1;1;1;1;;\n   0;\n   0;0;0;;\n   1;1;1;;\n"
+         "   TextureFilename {\n    \""
+      << texture << "\";\n   }\n  }\n }\n}\n";
+    return path;
+}
+
+TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
+{
+    ASSERT_EQ(SetCameraPositionAndTarget({0, 0, -1000}, {0, 0, 0}), 0);
+    const std::string folder = pixeltest::ScratchDirectory();
+    struct Case {
+        const char* model;
+        const char* texture;  // as the file writes it (escaped for .X)
+        bool textured;
+    };
+    const Case cases[] = {
+        {"found.x", "checker.png", true},
+        {"exporter.x", "C:\\\\Art\\\\Work\\\\checker.png", true},  // absolute: its base name in the folder
+        {"missing.x", "nothere.png", false},
+        {"broken.x", "broken.png", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        int model = LoadModel(WriteTexturedQuad(folder, c.model, c.texture).c_str());
+        ASSERT_GE(model, 0);
+        ::testing::internal::CaptureStderr();
+        Frame frame = Render(c.model, [&] {
+            ASSERT_EQ(DrawModel(model), 0);
+            ASSERT_EQ(DrawModel(model), 0);  // uploaded once: no second diagnostic
+        });
+        std::string diagnostics = ::testing::internal::GetCapturedStderr();
+        size_t lines = std::count(diagnostics.begin(), diagnostics.end(), '\n');
+        EXPECT_EQ(lines, c.textured ? 0u : 1u) << diagnostics;
+
+        // Quadrant middles are texel centres; v = 0 is the image's top row.
+        glm::vec2 topLeft = Project({-100, 100, 0}, {0, 0, -1000}, {0, 0, 0});
+        glm::vec2 bottomRight = Project({100, -100, 0}, {0, 0, -1000}, {0, 0, 0});
+        Rgb tl = frame.At(int(topLeft.x), int(topLeft.y)), br = frame.At(int(bottomRight.x), int(bottomRight.y));
+        Rgb tr = frame.At(int(bottomRight.x), int(topLeft.y)), bl = frame.At(int(topLeft.x), int(bottomRight.y));
+        if (c.textured) {
+            EXPECT_TRUE(SameColour(tl, {255, 0, 0}));
+            EXPECT_TRUE(SameColour(tr, {0, 255, 0}));
+            EXPECT_TRUE(SameColour(bl, {0, 0, 255}));
+            EXPECT_TRUE(SameColour(br, {255, 255, 255}));
+        } else {
+            for (Rgb p : {tl, tr, bl, br}) EXPECT_TRUE(SameColour(p, {255, 255, 255}));
+        }
+        SetModelPosition(model, {10000, 0, 0});  // out of the next cases' way
+    }
+}
+
+}  // namespace
