@@ -1,10 +1,15 @@
-// Controller tests: direction rules, movement and the animation clock.
+// Controller tests: direction rules, movement and the animation clock, the
+// latter against the platform's real animation operations on small .X
+// fixtures (see fixtures/character.x for how a pose tells set and time).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
+#include "Platform.h"
 #include "character_controller.h"
-#include "recording_animations.h"
+#include "model/model_system.h"
 
 namespace {
 
@@ -86,106 +91,202 @@ TEST(ApplyDirection, HoldingRightThreeFramesThenReleasing)
     EXPECT_EQ(state.PositionX, 30.0f);
 }
 
-// A run of frames in one state with a given animation length: the times shown.
-std::vector<float> TimesShown(float length, int frames)
-{
-    recording::Reset({});
-    CharacterState state;
-    state.AnimationLength = length;
-    std::vector<float> times;
-    for (int i = 0; i < frames; ++i) {
-        UpdateAnimation(state, false, 0);
-        times.push_back(state.AnimationTime);
+// ---- The animation clock on real models -----------------------------------
+
+const std::string Fixtures = CONTROLLER_FIXTURES;
+
+// Start-up as the program does it: load, attach the standing animation, read
+// its length, show it at 0.
+class Clock : public testing::Test {
+protected:
+    void TearDown() override { models::ReleaseAll(); }
+
+    void StartUp(const char* file)
+    {
+        models::ReleaseAll();
+        model = LoadModel((Fixtures + "/" + file).c_str());
+        state.AttachIndex = AttachAnimation(model, StandingAnimation, AnimationSourceSelf, true);
+        state.AnimationLength = GetAnimationTotalTime(model, state.AttachIndex);
+        SetAnimationTime(model, state.AttachIndex, 0.0f);
     }
-    EXPECT_TRUE(recording::Calls().empty()) << "no state change, so no attach or detach";
-    return times;
-}
 
-TEST(UpdateAnimation, ClockAdvancesAndWrapsWithOneSubtraction)
-{
-    EXPECT_EQ(TimesShown(1000, 6), (std::vector<float>{200, 400, 600, 800, 0, 200}));
-    EXPECT_EQ(TimesShown(900, 7), (std::vector<float>{200, 400, 600, 800, 100, 300, 500}));
-    // Shorter than a step: one subtraction cannot keep up, the time grows by 50.
-    EXPECT_EQ(TimesShown(150, 5), (std::vector<float>{50, 100, 150, 200, 250}));
-    // Exactly one step long: every frame lands on the length and wraps to 0.
-    EXPECT_EQ(TimesShown(200, 3), (std::vector<float>{0, 0, 0}));
-    // A failed total time (-1) is used like any other length.
-    EXPECT_EQ(TimesShown(-1, 3), (std::vector<float>{201, 402, 603}));
-}
+    // One frame of the loop: controller, then the time handed to the model.
+    void Frame(bool moving)
+    {
+        UpdateAnimation(state, moving, model);
+        SetAnimationTime(model, state.AttachIndex, state.AnimationTime);
+    }
 
-TEST(UpdateAnimation, StartingAndStoppingSwapTheAnimationAtTimeZero)
-{
-    // Lengths by animation index: 1 is the moving animation, 4 the standing one.
-    recording::Reset({500, 1000, 300, 300, 900});
+    // Which set poses the model (-1: none) and at which time.
+    struct Shown {
+        int set;
+        float time;
+    };
+    Shown ShownPose()
+    {
+        Matrix body = GetFrameLocalMatrix(model, FindFrame(model, "Body"));
+        return {int(std::lround(body.m[3][1])), body.m[3][0]};
+    }
+
+    // Frames in one state: the controller's times, and the times shown.
+    void ExpectTimes(bool moving, int set, std::vector<float> times, std::vector<float> shown)
+    {
+        int attachment = state.AttachIndex;
+        for (size_t i = 0; i < times.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "frame " << i);
+            Frame(moving);
+            EXPECT_EQ(state.AnimationTime, times[i]);
+            EXPECT_EQ(state.AttachIndex, attachment) << "no state change, so no attach or detach";
+            Shown pose = ShownPose();
+            EXPECT_EQ(pose.set, set);
+            EXPECT_NEAR(pose.time, shown[i], 1e-3f);
+        }
+    }
+
+    int model = -1;
     CharacterState state;
-    state.AttachIndex = AttachAnimation(7, StandingAnimation, AnimationSourceSelf, true);
-    state.AnimationLength = GetAnimationTotalTime(7, state.AttachIndex);
-    recording::ClearCalls();
+};
 
-    UpdateAnimation(state, false, 7);  // first frame without input: standing at 200
-    EXPECT_EQ(state.AnimationTime, 200.0f);
-    EXPECT_TRUE(recording::Calls().empty());
+TEST_F(Clock, AdvancesAndWrapsWithOneSubtraction)
+{
+    StartUp("character.x");
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(state.AnimationLength, 900.0f);
+    // The very first frame without input already shows 200.
+    ExpectTimes(false, StandingAnimation, {200, 400, 600, 800, 100, 300, 500},
+                {200, 400, 600, 800, 100, 300, 500});
 
-    UpdateAnimation(state, true, 7);  // start moving
-    ASSERT_EQ(recording::Calls().size(), 3u);
-    EXPECT_EQ(recording::Calls()[0].op, "detach");
-    EXPECT_EQ(recording::Calls()[0].a, 0);
-    EXPECT_EQ(recording::Calls()[1].op, "attach");
-    EXPECT_EQ(recording::Calls()[1].a, MovingAnimation);
-    EXPECT_EQ(recording::Calls()[1].model, 7);
-    EXPECT_EQ(recording::Calls()[2].op, "total");
-    EXPECT_EQ(state.AttachIndex, 1);
+    Frame(true);  // start moving: the moving animation at 0
+    EXPECT_EQ(state.AnimationLength, 1000.0f);
+    ExpectTimes(true, MovingAnimation, {200, 400, 600, 800, 0, 200}, {200, 400, 600, 800, 0, 200});
+}
+
+TEST_F(Clock, AnimationShorterThanAStepHoldsItsLastPose)
+{
+    StartUp("short_stand.x");
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(state.AnimationLength, 150.0f);
+    // One subtraction cannot keep up: the time grows by 50, the model holds 150.
+    ExpectTimes(false, StandingAnimation, {50, 100, 150, 200, 250}, {50, 100, 150, 150, 150});
+}
+
+TEST(ClockArithmetic, LengthsThatNeverComeFromAFile)
+{
+    // Exactly one step long: every frame lands on the length and wraps to 0.
+    // A failed total time (-1) is used like any other length. In one state
+    // no platform call is made, so no model is needed.
+    for (auto [length, expected] : {std::pair<float, std::vector<float>>{200, {0, 0, 0}},
+                                    std::pair<float, std::vector<float>>{-1, {201, 402, 603}}}) {
+        CharacterState state;
+        state.AnimationLength = length;
+        std::vector<float> times;
+        for (int i = 0; i < 3; ++i) {
+            UpdateAnimation(state, false, -1);
+            times.push_back(state.AnimationTime);
+        }
+        EXPECT_EQ(times, expected) << length;
+        EXPECT_EQ(state.AttachIndex, -1);
+    }
+}
+
+TEST_F(Clock, StartingAndStoppingSwapTheAnimationAtTimeZero)
+{
+    StartUp("character.x");
+    ASSERT_GE(model, 0);
+    Frame(false);
+    EXPECT_NEAR(ShownPose().time, 200.0f, 1e-3f);
+
+    Frame(true);  // start moving
     EXPECT_TRUE(state.WasMoving);
+    EXPECT_GE(state.AttachIndex, 0);
     EXPECT_EQ(state.AnimationLength, 1000.0f);
     EXPECT_EQ(state.AnimationTime, 0.0f);
+    EXPECT_EQ(ShownPose().set, MovingAnimation);
+    EXPECT_NEAR(ShownPose().time, 0.0f, 1e-3f);
+    Frame(true);
+    EXPECT_NEAR(ShownPose().time, 200.0f, 1e-3f);
 
-    UpdateAnimation(state, true, 7);
-    EXPECT_EQ(state.AnimationTime, 200.0f);
-
-    recording::ClearCalls();
-    UpdateAnimation(state, false, 7);  // stop
-    ASSERT_EQ(recording::Calls().size(), 3u);
-    EXPECT_EQ(recording::Calls()[0].op, "detach");
-    EXPECT_EQ(recording::Calls()[0].a, 1);
-    EXPECT_EQ(recording::Calls()[1].a, StandingAnimation);
-    EXPECT_EQ(state.AttachIndex, 2);
+    Frame(false);  // stop
     EXPECT_FALSE(state.WasMoving);
     EXPECT_EQ(state.AnimationLength, 900.0f);
     EXPECT_EQ(state.AnimationTime, 0.0f);
+    EXPECT_EQ(ShownPose().set, StandingAnimation);
+    EXPECT_NEAR(ShownPose().time, 0.0f, 1e-3f);
+
+    // Each swap detached the old animation: removing the current one leaves
+    // the model in its file pose (Body at y = -1), not in an earlier animation.
+    ASSERT_EQ(DetachAnimation(model, state.AttachIndex), 0);
+    EXPECT_EQ(ShownPose().set, -1);
 }
 
-TEST(UpdateAnimation, TurningWhileMovingDoesNotRestart)
+TEST_F(Clock, TurningWhileMovingDoesNotRestart)
 {
-    recording::Reset({500, 1000, 300, 300, 900});
-    CharacterState state;
-    state.AttachIndex = AttachAnimation(0, StandingAnimation, AnimationSourceSelf, true);
-    state.AnimationLength = GetAnimationTotalTime(0, state.AttachIndex);
-
-    UpdateAnimation(state, ApplyDirection(state, Left), 0);
-    UpdateAnimation(state, ApplyDirection(state, Left), 0);
-    recording::ClearCalls();
-    UpdateAnimation(state, ApplyDirection(state, Up), 0);
-    EXPECT_TRUE(recording::Calls().empty());
+    StartUp("character.x");
+    ASSERT_GE(model, 0);
+    UpdateAnimation(state, ApplyDirection(state, Left), model);
+    UpdateAnimation(state, ApplyDirection(state, Left), model);
+    int attachment = state.AttachIndex;
+    UpdateAnimation(state, ApplyDirection(state, Up), model);
+    SetAnimationTime(model, state.AttachIndex, state.AnimationTime);
+    EXPECT_EQ(state.AttachIndex, attachment);
     EXPECT_EQ(state.AnimationTime, 400.0f);
     EXPECT_EQ(state.FacingDegrees, 180.0f);
+    EXPECT_EQ(ShownPose().set, MovingAnimation);
+    EXPECT_NEAR(ShownPose().time, 400.0f, 1e-3f);
 }
 
-TEST(UpdateAnimation, MissingAnimationsStoreTheFailureValues)
+TEST_F(Clock, PinnedBasePointStaysWhileTheRunMovesIt)
 {
-    // The model has no animation 1 (and the handle is bad for index 4 later).
-    recording::Reset({500});
-    CharacterState state;
-    state.AttachIndex = AttachAnimation(0, StandingAnimation, AnimationSourceSelf, true);
-    EXPECT_EQ(state.AttachIndex, -1);
-    state.AnimationLength = GetAnimationTotalTime(0, state.AttachIndex);
-    EXPECT_EQ(state.AnimationLength, -1.0f);
+    StartUp("character.x");
+    ASSERT_GE(model, 0);
+    int basePoint = FindFrame(model, "BasePoint");
+    ASSERT_GE(basePoint, 0);
+    Matrix pinned = GetFrameLocalMatrix(model, basePoint);
+    ASSERT_EQ(SetFrameUserMatrix(model, basePoint, pinned), 0);
+    Frame(true);
+    for (int i = 0; i < 3; ++i) Frame(true);
+    EXPECT_EQ(GetFrameLocalMatrix(model, basePoint).m[3][2], 0.0f) << "the run would carry it to z = 60";
+    EXPECT_NEAR(ShownPose().time, 600.0f, 1e-3f);
+}
 
-    UpdateAnimation(state, true, 0);
+TEST_F(Clock, MissingStandingAnimationStoresTheFailureValues)
+{
+    StartUp("no_stand.x");  // no set 4 and no BasePoint
+    ASSERT_GE(model, 0);
+    EXPECT_EQ(state.AttachIndex, -1);
+    EXPECT_EQ(state.AnimationLength, -1.0f);
+    // The program's pinning is refused harmlessly.
+    int basePoint = FindFrame(model, "BasePoint");
+    EXPECT_EQ(basePoint, -1);
+    Matrix identity = GetFrameLocalMatrix(model, basePoint);
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(identity.m[i][j], i == j ? 1.0f : 0.0f);
+    EXPECT_EQ(SetFrameUserMatrix(model, basePoint, identity), -1);
+
+    Frame(false);
+    EXPECT_EQ(state.AnimationTime, 201.0f);  // 200 >= -1: subtract -1 once
+    EXPECT_EQ(ShownPose().set, -1);
+
+    Frame(true);  // the moving animation exists
+    EXPECT_EQ(state.AnimationLength, 1000.0f);
+    EXPECT_EQ(ShownPose().set, MovingAnimation);
+    Frame(false);  // and the standing one still does not
     EXPECT_EQ(state.AttachIndex, -1);
     EXPECT_EQ(state.AnimationLength, -1.0f);
     EXPECT_EQ(state.AnimationTime, 0.0f);
-    UpdateAnimation(state, true, 0);
-    EXPECT_EQ(state.AnimationTime, 201.0f);  // 200 >= -1: subtract -1 once
+    EXPECT_EQ(ShownPose().set, -1);
+}
+
+TEST_F(Clock, MissingModelRefusesEverythingAndTheLoopGoesOn)
+{
+    StartUp("absent.x");
+    EXPECT_EQ(model, -1);
+    EXPECT_EQ(state.AttachIndex, -1);
+    EXPECT_EQ(state.AnimationLength, -1.0f);
+    for (bool moving : {false, true, true, false}) Frame(moving);
+    EXPECT_EQ(state.AttachIndex, -1);
+    EXPECT_EQ(state.AnimationLength, -1.0f);
+    EXPECT_EQ(state.AnimationTime, 0.0f);
 }
 
 }  // namespace
