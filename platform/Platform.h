@@ -21,7 +21,8 @@
 //   matrix query) and writes one line to stderr naming the operation, the
 //   object (file name, handle, index) and the reason. Operations on an
 //   invalid handle are refused the same way, so a program may pass a failed
-//   handle on without testing it.
+//   handle on without testing it; a refusal repeated with the same operation,
+//   handle and index (a failed model used every frame) is reported only once.
 //
 // Handles
 //   Models are plain int handles >= 0 into a fixed table; animation
@@ -82,7 +83,7 @@ constexpr int AnimationSourceSelf = -1;
 
 // Choose a window (true) or full screen at the desktop's mode (false); before InitPlatform only. 0, or -1 when refused.
 int ChangeWindowMode(bool windowed);
-// Open the 640x480 window with its GL context, input and model system. 0, or -1 (diagnostic says why).
+// Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3, another copy running: the diagnostic says which).
 int InitPlatform();
 // Handle pending window messages. 0 while the run may go on; -1 once the window was closed, and from then on.
 int ProcessMessages();
@@ -93,7 +94,7 @@ int EndPlatform();
 
 // ---- Input ---------------------------------------------------------------
 
-// The direction bits held now for an input source (InputKeyboardAndPad1, ...). 0 when nothing is held or not initialised.
+// The direction bits held now for an input source (InputKeyboardAndPad1, ...; a pad axis counts past 35 % of full scale). 0 when none, not initialised or an unknown source.
 DirectionBits ReadInput(int source);
 
 // ---- Draw target, camera, clearing ---------------------------------------
@@ -122,7 +123,7 @@ int DrawModel(int model);
 
 // ---- Animation -----------------------------------------------------------
 
-// Attach animation set `animation` of `source` (AnimationSourceSelf) to the model. Attachment index >= 0, or -1.
+// Attach animation set `animation` of `source` (AnimationSourceSelf, or another model: its frames matched by name if matchNames, else by index) at time 0; where several attachments animate a frame the latest wins. Attachment index >= 0 (reused once detached), or -1.
 int AttachAnimation(int model, int animation, int source, bool matchNames);
 // Length of an attached animation in the file's ticks. The length, or -1.0f.
 float GetAnimationTotalTime(int model, int attachment);
