@@ -146,8 +146,13 @@ TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
 
 TEST(StartFailure, OpenGLOlderThan33IsRefused)
 {
-    // Mesa reads this once per process, so the attempt runs in a child.
-    ChildProcess child = StartChild("init", {{"MESA_GL_VERSION_OVERRIDE", "3.0"}});
+    // Mesa reads this once per process, so the attempt runs in a child. The
+    // child's GL driver is gone by its exit, so a leak check there could
+    // only report the driver's leaks without their names.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    std::string noLeakCheck = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
+    ChildProcess child =
+        StartChild("init", {{"MESA_GL_VERSION_OVERRIDE", "3.0"}, {"ASAN_OPTIONS", noLeakCheck.c_str()}});
     ASSERT_GT(child.pid, 0);
     std::string log = ReadChildUntil(child, "InitPlatform=");
     EXPECT_EQ(WaitChild(child), 1) << log;

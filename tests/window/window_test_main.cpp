@@ -2,7 +2,9 @@
 // test process with a private XDG_RUNTIME_DIR so that parallel test
 // processes never meet on the single-copy lock; and the child roles that
 // the lock and start-up tests start this program in.
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -125,6 +127,23 @@ int InitOnce()
 
 std::string runtimeFolder;
 
+// SDL unloads the GL driver at every EndPlatform, and LeakSanitizer cannot
+// name (or suppress by name) the driver's own leaks once its code is gone.
+// Open the whole GL stack once and mark every loaded library NODELETE, so
+// the leak report at exit sees the driver as loaded.
+void KeepGraphicsLibrariesLoaded()
+{
+    if (InitPlatform() != 0) return;  // the tests then fail and say why
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] == '/')
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+    EndPlatform();
+}
+
 void UseHeadlessDisplay()
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -158,6 +177,7 @@ int main(int argc, char** argv)
     }
     UseHeadlessDisplay();
     testing::InitGoogleTest(&argc, argv);
+    if (!GTEST_FLAG_GET(list_tests)) KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
     RemoveRuntimeFolder();
     return result;
