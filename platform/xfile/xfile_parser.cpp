@@ -86,7 +86,7 @@ private:
     bool finishMesh(RawMesh& raw);
     bool animationSet(std::string_view name);
     bool animation(size_t set);
-    bool animationKey(Channel& channel, float& length);
+    bool animationKey(Channel& channel);
     bool animationOptions(Channel& channel);
     bool ticksPerSecond();
     void resolveNames();
@@ -630,10 +630,9 @@ bool Parser::animation(size_t set)
 {
     Channel channel;
     std::string target;
-    float length = 0;
     bool ok = children(
         [&](std::string_view type, std::string_view) {
-            if (SameType(type, "AnimationKey")) return animationKey(channel, length);
+            if (SameType(type, "AnimationKey")) return animationKey(channel);
             if (SameType(type, "AnimationOptions")) return animationOptions(channel);
             return skipBody();
         },
@@ -642,14 +641,12 @@ bool Parser::animation(size_t set)
             return true;
         });
     if (!ok) return false;
-    AnimationSet& s = m_.animationSets[set];
-    s.length = std::max(s.length, length);
-    s.channels.push_back(std::move(channel));
+    m_.animationSets[set].channels.push_back(std::move(channel));
     channelTargets_[set].push_back(std::move(target));
     return true;
 }
 
-bool Parser::animationKey(Channel& channel, float& length)
+bool Parser::animationKey(Channel& channel)
 {
     uint32_t type, nKeys;
     if (!t_.readUint(type)) return false;
@@ -678,7 +675,6 @@ bool Parser::animationKey(Channel& channel, float& length)
             float scratch;
             if (!t_.readFloat(i < 16 ? values[i] : scratch)) return false;
         }
-        length = std::max(length, static_cast<float>(time));
         switch (type) {
         case 0: channel.rotations.push_back({time, values[0], values[1], values[2], values[3]}); break;
         case 1: channel.scales.push_back({time, {values[0], values[1], values[2]}}); break;
@@ -731,6 +727,13 @@ void Parser::resolveNames()
             kept.push_back(std::move(set.channels[c]));
         }
         set.channels = std::move(kept);
+        set.length = 0;  // of the channels kept: a dropped one cannot stretch the clip
+        for (const Channel& ch : set.channels) {
+            for (const RotationKey& k : ch.rotations) set.length = std::max(set.length, static_cast<float>(k.time));
+            for (const VectorKey& k : ch.scales) set.length = std::max(set.length, static_cast<float>(k.time));
+            for (const VectorKey& k : ch.positions) set.length = std::max(set.length, static_cast<float>(k.time));
+            for (const MatrixKey& k : ch.matrices) set.length = std::max(set.length, static_cast<float>(k.time));
+        }
     }
     for (Mesh& mesh : m_.meshes)
         for (SkinBone& bone : mesh.bones) {

@@ -1,5 +1,515 @@
-// Reader fixtures: every encoding, the model description's contract, and
-// each class of malformed input with the message it must give.
+// Reader fixtures: one model in every encoding, the model description's
+// contract checked on it, the deviations real exporters write, and each
+// class of malformed input with the one-line message it must give.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "xfile/xfile_reader.h"
+
+namespace {
+
+using xfile::ModelData;
+
+std::string Fixture(const std::string& name) { return std::string(XFILE_FIXTURES) + "/" + name; }
+
+ModelData Load(const std::string& path)
+{
+    ModelData model;
+    std::string error;
+    EXPECT_TRUE(xfile::ReadFile(path, model, error)) << error;
+    return model;
+}
+
+bool Read(const std::string& bytes, ModelData& model, std::string& error)
+{
+    return xfile::ReadBuffer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "bad.x", model, error);
+}
+
+ModelData ReadText(const std::string& body)
+{
+    ModelData model;
+    std::string error;
+    EXPECT_TRUE(Read("xof 0303txt 0032" + body, model, error)) << error;
+    return model;
+}
+
+// ---- builders for binary and compressed input ----------------------------------
+
+struct Bin {
+    std::string bytes;
+    Bin& word(uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); return *this; }
+    Bin& dword(uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); return *this; }
+    Bin& name(const std::string& s) { word(1).dword(static_cast<uint32_t>(s.size())); bytes += s; return *this; }
+    Bin& string(const std::string& s) { word(2).dword(static_cast<uint32_t>(s.size())); bytes += s; return word(20); }
+    Bin& open() { return word(10); }
+    Bin& close() { return word(11); }
+    Bin& ints(std::initializer_list<uint32_t> v)
+    {
+        word(6).dword(static_cast<uint32_t>(v.size()));
+        for (uint32_t x : v) dword(x);
+        return *this;
+    }
+    Bin& floats(std::initializer_list<float> v)
+    {
+        word(7).dword(static_cast<uint32_t>(v.size()));
+        for (float f : v) bytes.append(reinterpret_cast<const char*>(&f), 4);
+        return *this;
+    }
+    std::string file(const char* format = "bin ") const { return std::string("xof 0303") + format + "0032" + bytes; }
+};
+
+// One MSZIP block per 32 KB of `body`, each deflated with the previous block
+// as its dictionary.
+std::string Mszip(const std::string& body, uint32_t claimedTotal = 0)
+{
+    std::string out(4, '\0');
+    uint32_t total = claimedTotal ? claimedTotal : static_cast<uint32_t>(body.size() + 16);
+    std::memcpy(&out[0], &total, 4);
+    for (size_t at = 0; at < body.size(); at += 32768) {
+        size_t n = std::min<size_t>(32768, body.size() - at);
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        if (at > 0)
+            deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(body.data() + at - 32768), 32768);
+        std::string packed(deflateBound(&z, n) + 16, '\0');
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data() + at));
+        z.avail_in = static_cast<uInt>(n);
+        z.next_out = reinterpret_cast<Bytef*>(&packed[0]);
+        z.avail_out = static_cast<uInt>(packed.size());
+        deflate(&z, Z_FINISH);
+        packed.resize(packed.size() - z.avail_out);
+        deflateEnd(&z);
+        uint16_t sizes[2] = {static_cast<uint16_t>(n), static_cast<uint16_t>(packed.size() + 2)};
+        out.append(reinterpret_cast<const char*>(sizes), 4);
+        out += "CK" + packed;
+    }
+    return out;
+}
+
+// ---- the model in every encoding -------------------------------------------------
+
+void ExpectSameMatrix(const Matrix& a, const Matrix& b)
+{
+    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
+}
+
+void ExpectSameModel(const ModelData& a, const ModelData& b)
+{
+    ASSERT_EQ(a.frames.size(), b.frames.size());
+    for (size_t i = 0; i < a.frames.size(); ++i) {
+        EXPECT_EQ(a.frames[i].name, b.frames[i].name);
+        EXPECT_EQ(a.frames[i].parent, b.frames[i].parent);
+        ExpectSameMatrix(a.frames[i].local, b.frames[i].local);
+    }
+    ASSERT_EQ(a.meshes.size(), b.meshes.size());
+    for (size_t i = 0; i < a.meshes.size(); ++i) {
+        const xfile::Mesh &x = a.meshes[i], &y = b.meshes[i];
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.frame, y.frame);
+        ASSERT_EQ(x.positions.size(), y.positions.size());
+        EXPECT_EQ(0, std::memcmp(x.positions.data(), y.positions.data(), x.positions.size() * sizeof(Vec3)));
+        ASSERT_EQ(x.normals.size(), y.normals.size());
+        EXPECT_EQ(0, std::memcmp(x.normals.data(), y.normals.data(), x.normals.size() * sizeof(Vec3)));
+        EXPECT_EQ(x.uvs, y.uvs);
+        EXPECT_EQ(x.colors, y.colors);
+        EXPECT_EQ(x.originalVertex, y.originalVertex);
+        EXPECT_EQ(x.indices, y.indices);
+        EXPECT_EQ(x.triangleMaterial, y.triangleMaterial);
+        EXPECT_EQ(x.triangleFace, y.triangleFace);
+        ASSERT_EQ(x.materials.size(), y.materials.size());
+        for (size_t m = 0; m < x.materials.size(); ++m) {
+            EXPECT_EQ(0, std::memcmp(x.materials[m].diffuse, y.materials[m].diffuse, sizeof(float) * 11));
+            EXPECT_EQ(x.materials[m].texture, y.materials[m].texture);
+        }
+        ASSERT_EQ(x.bones.size(), y.bones.size());
+        for (size_t k = 0; k < x.bones.size(); ++k) {
+            EXPECT_EQ(x.bones[k].frameName, y.bones[k].frameName);
+            EXPECT_EQ(x.bones[k].frame, y.bones[k].frame);
+            EXPECT_EQ(x.bones[k].vertices, y.bones[k].vertices);
+            EXPECT_EQ(x.bones[k].weights, y.bones[k].weights);
+            ExpectSameMatrix(x.bones[k].offset, y.bones[k].offset);
+        }
+        EXPECT_EQ(x.influenceBones, y.influenceBones);
+        EXPECT_EQ(x.influenceWeights, y.influenceWeights);
+    }
+    ASSERT_EQ(a.animationSets.size(), b.animationSets.size());
+    for (size_t s = 0; s < a.animationSets.size(); ++s) {
+        const xfile::AnimationSet &x = a.animationSets[s], &y = b.animationSets[s];
+        EXPECT_EQ(x.name, y.name);
+        EXPECT_EQ(x.length, y.length);
+        ASSERT_EQ(x.channels.size(), y.channels.size());
+        for (size_t c = 0; c < x.channels.size(); ++c) {
+            const xfile::Channel &p = x.channels[c], &q = y.channels[c];
+            EXPECT_EQ(p.frame, q.frame);
+            ASSERT_EQ(p.rotations.size(), q.rotations.size());
+            ASSERT_EQ(p.scales.size(), q.scales.size());
+            ASSERT_EQ(p.positions.size(), q.positions.size());
+            ASSERT_EQ(p.matrices.size(), q.matrices.size());
+            EXPECT_EQ(0, std::memcmp(p.rotations.data(), q.rotations.data(), p.rotations.size() * sizeof(p.rotations[0])));
+            EXPECT_EQ(0, std::memcmp(p.scales.data(), q.scales.data(), p.scales.size() * sizeof(p.scales[0])));
+            EXPECT_EQ(0, std::memcmp(p.positions.data(), q.positions.data(), p.positions.size() * sizeof(p.positions[0])));
+            EXPECT_EQ(0, std::memcmp(p.matrices.data(), q.matrices.data(), p.matrices.size() * sizeof(p.matrices[0])));
+            EXPECT_EQ(p.open, q.open);
+            EXPECT_EQ(p.linearPositions, q.linearPositions);
+        }
+    }
+    EXPECT_EQ(a.ticksPerSecond, b.ticksPerSecond);
+    EXPECT_EQ(a.ticksPerSecondGiven, b.ticksPerSecondGiven);
+    EXPECT_EQ(a.warnings, b.warnings);
+}
+
+class Encoding : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Encoding, ReadsTheSameModelAsText)
+{
+    ExpectSameModel(Load(Fixture("model_txt_0032.x")), Load(Fixture(GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Encoding,
+                         ::testing::Values("model_txt_0302.x", "model_bin_0032.x", "model_bin_0064.x",
+                                           "model_bin_0302.x", "model_tzip_0032.x", "model_bzip_0032.x",
+                                           "model_bzip_0064.x"));
+
+// What the model system, the renderer and the writer rely on, on the one
+// model that exercises it all (see fixtures/make_fixtures.py).
+TEST(ModelContract, FramesMeshesAndMaterials)
+{
+    ModelData m = Load(Fixture("model_txt_0032.x"));
+    ASSERT_EQ(m.frames.size(), 3u);
+    EXPECT_EQ(m.frames[0].name, "Root");
+    EXPECT_EQ(m.frames[0].parent, -1);
+    EXPECT_EQ(m.frames[0].local.m[3][0], 1.0f);  // translation in the last row
+    EXPECT_EQ(m.frames[0].local.m[3][2], 3.0f);
+    EXPECT_EQ(m.frames[1].name, "Body");
+    EXPECT_EQ(m.frames[1].parent, 0);
+    EXPECT_EQ(m.frames[1].local.m[0][2], -1.0f);  // row by row, as stored
+    EXPECT_EQ(m.frames[2].name, "");              // an unnamed frame, no matrix: identity
+    EXPECT_EQ(m.frames[2].parent, 0);
+    EXPECT_EQ(m.frames[2].local.m[1][1], 1.0f);
+    EXPECT_EQ(m.frames[2].local.m[3][0], 0.0f);
+
+    ASSERT_EQ(m.meshes.size(), 2u);
+    const xfile::Mesh& body = m.meshes[0];
+    EXPECT_EQ(body.name, "Body");
+    EXPECT_EQ(body.frame, 1);
+    // Vertices 2 and 3 serve both faces with different normals: the file's 5
+    // vertices stay in place and two copies follow in order of first use.
+    EXPECT_EQ(body.originalVertex, (std::vector<uint32_t>{0, 1, 2, 3, 4, 3, 2}));
+    ASSERT_EQ(body.positions.size(), 7u);
+    EXPECT_EQ(body.positions[4].y, 2.0f);
+    EXPECT_EQ(body.positions[5].x, 0.0f);
+    EXPECT_EQ(body.positions[5].y, 1.0f);
+    EXPECT_EQ(body.normals[0].z, -1.0f);
+    EXPECT_EQ(body.normals[5].y, 0.6f);
+    EXPECT_EQ(body.normals[6].z, -0.8f);
+    // The quad fans out from its first corner; the triangle uses the copies.
+    EXPECT_EQ(body.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 5, 6, 4}));
+    EXPECT_EQ(body.triangleFace, (std::vector<uint32_t>{0, 0, 1}));
+    EXPECT_EQ(body.triangleMaterial, (std::vector<uint32_t>{1, 1, 1}));  // one index for two faces: repeated
+    EXPECT_EQ(body.uvs[5 * 2 + 1], 0.0f);  // copies carry their file vertex's data
+    EXPECT_EQ(body.uvs[4 * 2 + 1], -1.0f);
+    EXPECT_EQ(std::vector<float>(body.colors.begin(), body.colors.begin() + 8),
+              (std::vector<float>{1, 0, 0, 1, 1, 1, 1, 1}));  // listed red, unlisted white
+    EXPECT_EQ(body.colors[4 * 4 + 3], 0.5f);
+    ASSERT_EQ(body.materials.size(), 2u);
+    EXPECT_EQ(body.materials[0].diffuse[0], 1.0f);  // referenced {Red}: its values copied
+    EXPECT_EQ(body.materials[0].power, 10.0f);
+    EXPECT_EQ(body.materials[1].diffuse[2], 1.0f);
+    EXPECT_EQ(body.materials[1].emissive[2], 0.25f);
+    EXPECT_EQ(body.materials[1].texture, "tex\\\\blue.png");  // exactly as written
+
+    const xfile::Mesh& loose = m.meshes[1];
+    EXPECT_EQ(loose.frame, -1);  // outside any frame
+    EXPECT_TRUE(loose.normals.empty());
+    EXPECT_TRUE(loose.materials.empty());
+    EXPECT_EQ(loose.triangleMaterial, (std::vector<uint32_t>{0}));
+}
+
+TEST(ModelContract, SkinBones)
+{
+    ModelData m = Load(Fixture("model_txt_0032.x"));
+    const xfile::Mesh& body = m.meshes[0];
+    ASSERT_EQ(body.bones.size(), 2u);
+    EXPECT_EQ(body.bones[0].frameName, "Root");
+    EXPECT_EQ(body.bones[0].frame, 0);
+    EXPECT_EQ(body.bones[1].frame, 1);
+    EXPECT_EQ(body.bones[1].offset.m[3][1], -2.0f);
+    // Vertex 0: Root 0.25 and Body 0.75, strongest first.
+    EXPECT_EQ(std::vector<uint8_t>(body.influenceBones.begin(), body.influenceBones.begin() + 4),
+              (std::vector<uint8_t>{1, 0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(body.influenceWeights.begin(), body.influenceWeights.begin() + 4),
+              (std::vector<float>{0.75f, 0.25f, 0, 0}));
+    // The copy of vertex 3 has vertex 3's influences.
+    EXPECT_EQ(body.influenceWeights[5 * 4], 1.0f);
+    EXPECT_EQ(body.influenceBones[5 * 4], 0);
+}
+
+TEST(ModelContract, AnimationSets)
+{
+    ModelData m = Load(Fixture("model_txt_0032.x"));
+    EXPECT_EQ(m.ticksPerSecond, 30u);
+    EXPECT_TRUE(m.ticksPerSecondGiven);
+    ASSERT_EQ(m.animationSets.size(), 3u);
+    const xfile::AnimationSet& walk = m.animationSets[0];
+    EXPECT_EQ(walk.name, "Walk");
+    // The animation of the unknown frame "Nowhere" is left out (with a
+    // note), and its key at 500 does not count towards the length.
+    ASSERT_EQ(walk.channels.size(), 1u);
+    ASSERT_EQ(m.warnings.size(), 1u);
+    EXPECT_NE(m.warnings[0].find("'Nowhere'"), std::string::npos);
+    EXPECT_EQ(walk.length, 100.0f);
+    const xfile::Channel& ch = walk.channels[0];
+    EXPECT_EQ(ch.frame, 1);
+    ASSERT_EQ(ch.rotations.size(), 2u);
+    EXPECT_EQ(ch.rotations[1].time, 100u);
+    EXPECT_EQ(ch.rotations[0].w, 1.0f);  // w, x, y, z as stored
+    EXPECT_EQ(ch.rotations[1].x, 0.5f);
+    ASSERT_EQ(ch.scales.size(), 1u);
+    EXPECT_EQ(ch.scales[0].value[1], 2.0f);
+    ASSERT_EQ(ch.positions.size(), 2u);
+    EXPECT_EQ(ch.positions[1].time, 50u);
+    EXPECT_EQ(ch.positions[1].value[2], 3.0f);
+    EXPECT_TRUE(ch.open);
+    EXPECT_TRUE(ch.linearPositions);
+
+    // An empty set keeps its index, so later sets keep theirs.
+    EXPECT_EQ(m.animationSets[1].name, "Empty");
+    EXPECT_TRUE(m.animationSets[1].channels.empty());
+    EXPECT_EQ(m.animationSets[1].length, 0.0f);
+
+    const xfile::AnimationSet& matrices = m.animationSets[2];
+    ASSERT_EQ(matrices.channels.size(), 1u);
+    EXPECT_EQ(matrices.channels[0].frame, 0);
+    ASSERT_EQ(matrices.channels[0].matrices.size(), 2u);
+    EXPECT_EQ(matrices.channels[0].matrices[1].value.m[0][0], -1.0f);  // a mirrored key stays as it is
+    EXPECT_EQ(matrices.channels[0].matrices[1].value.m[3][2], 6.0f);
+    EXPECT_EQ(matrices.length, 30.0f);
+}
+
+TEST(ModelContract, CompressedTextOverSeveralBlocks)
+{
+    // 40 x 40 grid: about 100 KB of text, four MSZIP blocks chained by dictionary.
+    ModelData m = Load(Fixture("grid_tzip_blocks.x"));
+    ASSERT_EQ(m.meshes.size(), 1u);
+    ASSERT_EQ(m.meshes[0].positions.size(), 1600u);
+    EXPECT_EQ(m.meshes[0].positions[1599].x, 19.5f);
+    EXPECT_EQ(m.meshes[0].positions[1599].z, 9.75f);
+    EXPECT_EQ(m.meshes[0].indices.size(), 39u * 39u * 2u * 3u);
+}
+
+// ---- what real exporters write -------------------------------------------------------
+
+TEST(RealWorldText, ToleratesExporterDeviations)
+{
+    ModelData m = ReadText(R"(
+# a comment
+template Mesh { <3D82AB44-62DA-11cf-AB39-0020AF71E433> DWORD nVertices; array Vector vertices[nVertices]; [...] }
+Header { 1; 0; 1; }
+AnimTicksPerSecond { 4800; }
+Material Mat-1 { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFileName { "skin.png"; } }
+Frame Arm-01 {
+  FrameTransformMatrix { 1.#IND00,0,0,0, 0,-1.#QNAN0,0,0, 0,0,1e-005,0, 1,2,3,1;; }
+  Mesh {
+    6;
+    0;0;0;, 1;0;0; 1;1;0;, 0;1;0;, 0;2;0;, 1;2;0;   // missing commas and final separator
+    2;
+    5;0,1,2,3,4;, 3;0,4,5;
+    MeshMaterialList { 1; 1; 0;; { Mat-1 <3D82AB4D-62DA-11cf-AB39-0020AF71E433> } }
+    MeshVertexColors { 1; 2;0.5;0.5;0.5;1;;, }
+    SkinWeights { "Arm-01"; 1; 5; 0.1; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+    SkinWeights { "Arm-01"; 1; 5; 0.5; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+    SkinWeights { "Arm-01"; 1; 5; 0.2; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+    SkinWeights { "Arm-01"; 1; 5; 0.4; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+    SkinWeights { "Ghost"; 1; 5; 0.3; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; }
+  }
+}
+AnimTicksPerSecond { 4800; }
+AnimationSet Anim-Set { Animation { { Arm-01 } AnimationKey { 3; 1; 7; 16; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;; } } }
+)");
+    ASSERT_EQ(m.frames.size(), 1u);
+    EXPECT_EQ(m.frames[0].name, "Arm-01");
+    EXPECT_EQ(m.frames[0].local.m[0][0], 0.0f);  // non-finite values read as 0
+    EXPECT_EQ(m.frames[0].local.m[1][1], 0.0f);
+    EXPECT_FLOAT_EQ(m.frames[0].local.m[2][2], 1e-5f);
+    ASSERT_EQ(m.meshes.size(), 1u);
+    const xfile::Mesh& mesh = m.meshes[0];
+    EXPECT_EQ(mesh.positions.size(), 6u);
+    EXPECT_EQ(mesh.indices, (std::vector<uint32_t>{0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 5}));
+    EXPECT_EQ(mesh.triangleFace, (std::vector<uint32_t>{0, 0, 0, 1}));
+    ASSERT_EQ(mesh.materials.size(), 1u);
+    EXPECT_EQ(mesh.materials[0].texture, "skin.png");
+    EXPECT_EQ(mesh.colors[2 * 4], 0.5f);
+    // Five influences on vertex 5: the four strongest, renormalised.
+    ASSERT_EQ(mesh.bones.size(), 5u);
+    EXPECT_EQ(mesh.bones[4].frame, -1);  // "Ghost" names no frame: kept, unbound, noted
+    ASSERT_EQ(m.warnings.size(), 1u);
+    EXPECT_NE(m.warnings[0].find("'Ghost'"), std::string::npos);
+    EXPECT_EQ(std::vector<uint8_t>(mesh.influenceBones.begin() + 20, mesh.influenceBones.end()),
+              (std::vector<uint8_t>{1, 3, 4, 2}));
+    EXPECT_FLOAT_EQ(mesh.influenceWeights[20], 0.5f / 1.4f);
+    EXPECT_FLOAT_EQ(mesh.influenceWeights[23], 0.2f / 1.4f);
+    ASSERT_EQ(m.animationSets.size(), 1u);
+    ASSERT_EQ(m.animationSets[0].channels.size(), 1u);
+    EXPECT_EQ(m.animationSets[0].channels[0].matrices.size(), 1u);
+    EXPECT_EQ(m.animationSets[0].length, 7.0f);
+    EXPECT_EQ(m.ticksPerSecond, 4800u);
+}
+
+TEST(RealWorldBinary, NumbersMayBeSplitOrMergedAcrossLists)
+{
+    // One vertex per INTEGER token and list, a float written as an integer
+    // list, counts in a float list: all one number stream.
+    Bin b;
+    b.name("Mesh").open().ints({3}).floats({0, 0, 0, 1}).ints({0, 0}).floats({1, 1, 0}).word(3).dword(1);
+    b.floats({3}).ints({0, 1, 2}).close();
+    ModelData m;
+    std::string error;
+    ASSERT_TRUE(Read(b.file(), m, error)) << error;
+    ASSERT_EQ(m.meshes.size(), 1u);
+    EXPECT_EQ(m.meshes[0].positions[2].x, 1.0f);
+    EXPECT_EQ(m.meshes[0].positions[2].y, 1.0f);
+    EXPECT_EQ(m.meshes[0].indices, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+// ---- malformed input: each class gives its one-line message ----------------------------
+
+std::string Text(const std::string& body) { return "xof 0303txt 0032" + body; }
+const char* Triangle = "3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;";
+const char* Identity16 = "1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;;";
+
+std::string Nested(int depth)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "Frame {";
+    return Text(s + std::string(static_cast<size_t>(depth), '}'));
+}
+
+std::string SkinText(const std::string& weights)
+{
+    return Text(std::string("Frame Bone {} Mesh {") + Triangle + " SkinWeights { \"Bone\"; " + weights + Identity16 + " } }");
+}
+
+struct Malformed {
+    const char* what;
+    std::string bytes;
+    std::string message;  // after "bad.x: "
+};
+
+std::vector<Malformed> MalformedCases()
+{
+    std::string longName(1025, 'n');
+    return {
+        {"empty input", "", "byte 0: expected the header 'xof 0303txt 0032' of a .X file"},
+        {"not a .X file", "PK\x03\x04 something else", "byte 0: expected the header 'xof 0303txt 0032' of a .X file"},
+        {"unknown version", "xof 0304txt 0032", "byte 4: expected version 0302 or 0303, found '0304'"},
+        {"unknown format", "xof 0303zip 0032", "byte 8: expected the format 'txt ', 'bin ', 'tzip' or 'bzip', found 'zip '"},
+        {"unknown float size", "xof 0303bin 0016", "byte 12: expected the float size 0032 or 0064, found '0016'"},
+        {"text cut off in a mesh", Text("Mesh {\n 1;\n 0;0;"), "line 3: expected a number, found the end of the data"},
+        {"unclosed object", Text("Frame A {\n Frame B {\n}\n"), "line 4: expected '}' before the end of the data"},
+        {"stray closing brace", Text("Frame A {}\n}\n"), "line 2: expected a data object, found '}' with nothing to close"},
+        {"word where a number belongs", Text("Mesh {\n 1;\n 0;zero;0;;\n 0;\n}"), "line 3: expected a number, found 'zero'"},
+        {"negative count", Text("Mesh {\n -1;\n}"), "line 2: expected a non-negative integer, found -1.000000"},
+        {"face index equal to the vertex count", Text("Mesh {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3;0,1,3;;\n}"),
+         "line 3: expected a vertex index below 3, found 3"},
+        {"80 bytes claiming 400 million vertices", Text("Mesh {\n 400000000;\n 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3;0,1,2;;\n}"),
+         "line 2: expected a vertex count the rest of the data can hold, found 400000000"},
+        {"binary claiming 400 million vertices", Bin().name("Mesh").open().ints({400000000}).floats({0, 0, 0}).close().file(),
+         "byte 34: expected a vertex count the rest of the data can hold, found 400000000"},
+        {"face larger than the file", Text("Mesh {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 4000000000;0,1,2;;\n}"),
+         "line 3: expected a face size the rest of the data can hold, found 4000000000"},
+        {"skin weight vertex index past the vertex count", SkinText("2; 0,7; 0.5,0.5; "),
+         "line 1: expected a skin weight vertex index below 3, found 7"},
+        {"more skin weights than vertices", SkinText("5; 0,1,2,0,1; 1,1,1,1,1; "),
+         "line 1: expected at most 3 skin weights (one per vertex), found 5"},
+        {"material list with no Material", Text(std::string("Mesh {") + Triangle + "\n MeshMaterialList { 1; 1; 0; }\n}"),
+         "line 2: expected 1 materials in the MeshMaterialList, found 0"},
+        {"material index past the material count",
+         Text(std::string("Mesh {") + Triangle + "\n MeshMaterialList { 1; 1; 1; Material {1;1;1;1;;0;0;0;0;;0;0;0;;} }\n}"),
+         "line 2: expected a material index below 1, found 1"},
+        {"reference to a material that does not exist",
+         Text(std::string("Mesh {") + Triangle + "\n MeshMaterialList { 1; 1; 0; { Nope } }\n}"),
+         "line 2: expected an earlier Material named 'Nope'"},
+        {"normal index past the normal count",
+         Text(std::string("Mesh {") + Triangle + "\n MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; }\n}"),
+         "line 2: expected a normal index below 1, found 1"},
+        {"normals for another face count",
+         Text(std::string("Mesh {") + Triangle + "\n MeshNormals { 1; 0;0;1;; 2; 3;0,0,0;, 3;0,0,0;; }\n}"),
+         "line 2: expected 1 normal faces (one per mesh face), found 2"},
+        {"texture coordinates for another vertex count",
+         Text(std::string("Mesh {") + Triangle + "\n MeshTextureCoords { 2; 0;0;, 1;1;; }\n}"),
+         "line 2: expected 3 texture coordinates (one per vertex), found 2"},
+        {"vertex colour of a vertex that does not exist",
+         Text(std::string("Mesh {") + Triangle + "\n MeshVertexColors { 1; 3; 1;1;1;1;;; }\n}"),
+         "line 2: expected a vertex index below 3, found 3"},
+        {"frame name over 1024 characters", Text("Frame " + longName + " {}"),
+         "line 1: expected a name of at most 1024 characters"},
+        {"binary name over 1024 characters", Bin().name("Frame").name(longName).open().close().file(),
+         "byte 27: expected a name of at most 1024 characters, found a length of 1025"},
+        {"frames nested too deep", Nested(200), "line 1: expected data objects nested at most 128 deep"},
+        {"unknown animation key type", Text("AnimationSet { Animation { AnimationKey { 7; 1; 0;1;0;;; } } }"),
+         "line 1: expected an AnimationKey type from 0 to 4, found 7"},
+        {"rotation key with three values", Text("AnimationSet { Animation { AnimationKey { 0; 1; 0;3;1,0,0;;; } } }"),
+         "line 1: expected 4 values in a type 0 key, found 3"},
+        {"unterminated string", Text("Frame A {}\nMesh { 0; 0; SkinWeights { \"Bone; } }"),
+         "line 2: expected '\"' closing the string"},
+        {"unterminated GUID", Text("Frame A { <3D82AB46-62DA-11cf-AB39-0020AF71E433 }"),
+         "line 1: expected '>' closing a GUID"},
+        {"binary token code that does not exist", Bin().name("Frame").open().word(99).close().file(),
+         "byte 29: expected a token, found the unknown code 99"},
+        {"binary list longer than the file", Bin().name("Mesh").open().word(6).dword(1000).dword(3).file(),
+         "byte 28: expected 1000 list entries, the data holds 1"},
+        {"binary name longer than the file", Bin().word(1).dword(50).file() + "abc",
+         "byte 16: expected 50 bytes of text, found 3"},
+        {"binary structure where a number belongs", Bin().name("Mesh").open().open().close().file(),
+         "byte 28: expected a number, found '{'"},
+        {"compressed size that the blocks do not add up to", "xof 0303bzip0032" + Mszip(Bin().name("Frame").open().close().bytes, 500000),
+         "byte 16: expected blocks totalling 499984 bytes as the header says, found 15"},
+        {"compressed block without its signature", "xof 0303tzip0032" + std::string("\x20\0\0\0\x10\0\x08\0XX", 10) + "12345678",
+         "byte 24: expected the block signature 'CK'"},
+        {"compressed block claiming more than deflate can give",
+         "xof 0303tzip0032" + std::string("\x10\x80\0\0\0\x80\x03\0CK\x03\0", 12),
+         "byte 20: expected a block size deflate can reach from 1 compressed bytes, found 32768"},
+        {"compressed data that is not deflate", "xof 0303tzip0032" + std::string("\x14\0\0\0\x04\0\x06\0CK\xff\xff\xff\xff", 14),
+         "byte 20: expected valid deflate data in block 0 (invalid block type)"},
+        {"compressed binary with an error inside",
+         "xof 0303bzip0032" + Mszip(Bin().name("Mesh").open().ints({400000000}).close().bytes),
+         "byte 18 of the inflated data: expected a vertex count the rest of the data can hold, found 400000000"},
+        {"compressed text with an error inside", "xof 0303tzip0032" + Mszip("Frame A {\n\n Mesh { x }"),
+         "line 3 of the inflated text: expected a number, found 'x'"},
+    };
+}
+
+class MalformedInput : public ::testing::TestWithParam<Malformed> {};
+
+TEST_P(MalformedInput, GivesItsOneLineError)
+{
+    ModelData model;
+    model.frames.resize(3);  // stale content must not survive a failed read
+    std::string error;
+    EXPECT_FALSE(Read(GetParam().bytes, model, error));
+    EXPECT_EQ(error, "bad.x: " + GetParam().message);
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_TRUE(model.frames.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedInput, ::testing::ValuesIn(MalformedCases()),
+                         [](const ::testing::TestParamInfo<Malformed>& info) {
+                             std::string n = info.param.what;
+                             for (char& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
+TEST(ReadFile, NamesTheFileItCannotOpen)
+{
+    ModelData model;
+    std::string error;
+    EXPECT_FALSE(xfile::ReadFile("/nonexistent/dir/model.x", model, error));
+    EXPECT_EQ(error, "/nonexistent/dir/model.x: cannot open the file (No such file or directory)");
+}
+
+}  // namespace
