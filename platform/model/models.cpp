@@ -34,6 +34,12 @@ namespace {
 constexpr int MaxAttachments = 8;  // per model; this program uses one at a time
 constexpr int NoIndex = -1;        // refusal key for operations without an index
 
+// Refusal keys for reasons other than a bad handle or index, so that one
+// reason already reported does not hide another for the same index.
+const char BadSource[] = "AttachAnimation: source";
+const char TableFull[] = "AttachAnimation: full";
+const char NotANumber[] = "SetAnimationTime: NaN";
+
 using PreparedSets = std::vector<PreparedSet>;
 
 struct Attachment {
@@ -258,7 +264,7 @@ int AttachAnimation(int model, int animation, int source, bool matchNames)
     Slot* sourceSlot = slot;
     if (source != AnimationSourceSelf && source != model) {
         if (!IsLoaded(source)) {
-            if (FirstRefusal(Operation, model, animation))
+            if (FirstRefusal(BadSource, model, source))
                 PlatformLog("%s: model %d (%s): animation source %d is neither -1 (the model itself) nor a loaded model",
                             Operation, model, slot->name.c_str(), source);
             return -1;
@@ -274,7 +280,7 @@ int AttachAnimation(int model, int animation, int source, bool matchNames)
     int index = 0;
     while (index < MaxAttachments && slot->attachments[index].used) ++index;
     if (index == MaxAttachments) {
-        if (FirstRefusal(Operation, model, animation))
+        if (FirstRefusal(TableFull, model, animation))
             PlatformLog("%s: model %d (%s): already %d animations attached; detach one first", Operation, model,
                         slot->name.c_str(), MaxAttachments);
         return -1;
@@ -312,7 +318,7 @@ int SetAnimationTime(int model, int attachment, float time)
     Attachment* a = AttachmentFor(Operation, model, *slot, attachment);
     if (!a) return -1;
     if (std::isnan(time)) {
-        if (FirstRefusal(Operation, model, attachment))
+        if (FirstRefusal(NotANumber, model, attachment))
             PlatformLog("%s: model %d (%s): attachment %d: the time is not a number", Operation, model,
                         slot->name.c_str(), attachment);
         return -1;
