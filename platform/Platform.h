@@ -22,7 +22,9 @@
 //   object (file name, handle, index) and the reason. Operations on an
 //   invalid handle are refused the same way, so a program may pass a failed
 //   handle on without testing it; a refusal repeated with the same operation,
-//   handle and index (a failed model used every frame) is reported only once.
+//   handle and index is reported only once. A handle or index of -1 is the
+//   failure value of an earlier call, reported when that call failed, so
+//   calls given -1 are refused silently: a missing model file costs one line.
 //
 // Handles
 //   Models are plain int handles >= 0 into a fixed table; animation

@@ -14,6 +14,7 @@
 // The pose is recomputed lazily: every change (time, attach, detach, user
 // matrix) only marks it stale, and the next query (GetMeshMatrices when the
 // model is drawn, or GetFrameLocalMatrix) brings it up to date once.
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -32,7 +33,7 @@ namespace models {
 namespace {
 
 constexpr int MaxAttachments = 8;  // per model; this program uses one at a time
-constexpr int NoIndex = -1;        // refusal key for operations without an index
+constexpr int NoIndex = INT_MIN;    // refusal key for operations without an index
 
 // Refusal keys for reasons other than a bad handle or index, so that one
 // reason already reported does not hide another for the same index.

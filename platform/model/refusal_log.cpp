@@ -21,6 +21,9 @@ size_t nextSlot = 0;         // ring position the next new refusal overwrites
 
 bool FirstRefusal(const char* operation, int model, int index)
 {
+    // -1 is the failure value of an earlier call (a failed LoadModel,
+    // AttachAnimation or FindFrame), which was reported when it happened.
+    if (model == -1 || index == -1) return false;
     for (size_t i = 0; i < rememberedCount; ++i) {
         const Refusal& r = remembered[i];
         if (r.operation == operation && r.model == model && r.index == index) return false;

@@ -2,7 +2,9 @@
 //
 // A program may pass a failed handle on without testing it and call, say,
 // SetAnimationTime(-1, ...) sixty times a second. Each distinct refusal
-// (operation, handle, index) is reported once; repeats stay silent. The
+// (operation, handle, index) is reported once; repeats stay silent. A
+// handle or index of -1 is the failure value of an earlier call that was
+// reported when it failed, so a call given -1 is refused silently. The
 // memory is a small fixed ring, so an endless stream of different bad
 // handles cannot grow it (the oldest remembered refusal is forgotten and may
 // be reported again).

@@ -57,12 +57,14 @@ protected:
     int attachment = -1;
 };
 
-// Each refused call: its result, and the words its one line must contain.
+// Each refused call: its result, and the words its one line must contain
+// (Silent: no line at all).
 struct Refusal {
     const char* what;
     std::function<bool()> refused;  // runs the call, true when it gave the failure value
     const char* mentions;
 };
+constexpr const char* Silent = nullptr;
 
 TEST_F(Failures, EveryRefusalGivesItsFailureValueAndOneLine)
 {
@@ -73,9 +75,10 @@ TEST_F(Failures, EveryRefusalGivesItsFailureValueAndOneLine)
         {"load: missing file", [] { return LoadModel("/nonexistent/dir/missing.x") == -1; }, "missing.x"},
         {"load: null path", [] { return LoadModel(nullptr) == -1; }, "LoadModel"},
         {"load: empty path", [] { return LoadModel("") == -1; }, "LoadModel"},
-        {"rotation: -1", [] { return SetModelRotation(-1, {0, 0, 0}) == -1; }, "SetModelRotation: model -1"},
+        {"rotation: -1", [] { return SetModelRotation(-1, {0, 0, 0}) == -1; }, Silent},
         {"position: unused", [&] { return SetModelPosition(unused, {0, 0, 0}) == -1; }, "model 7"},
-        {"attach: bad model", [] { return AttachAnimation(-1, 0, AnimationSourceSelf, true) == -1; }, "model -1"},
+        {"attach: -1 model", [] { return AttachAnimation(-1, 0, AnimationSourceSelf, true) == -1; }, Silent},
+        {"attach: bad model", [] { return AttachAnimation(-3, 0, AnimationSourceSelf, true) == -1; }, "model -3"},
         {"attach: missing index", [&] { return AttachAnimation(model, 4, AnimationSourceSelf, true) == -1; },
          "no animation set 4"},
         {"attach: negative index", [&] { return AttachAnimation(model, -2, AnimationSourceSelf, true) == -1; },
@@ -83,26 +86,31 @@ TEST_F(Failures, EveryRefusalGivesItsFailureValueAndOneLine)
         {"attach: bad source", [&] { return AttachAnimation(model, 0, 33, true) == -1; }, "source 33"},
         {"total: bad model", [] { return GetAnimationTotalTime(64, 0) == -1.0f; }, "model 64"},
         {"total: bad attachment", [&] { return GetAnimationTotalTime(model, 5) == -1.0f; }, "attachment 5"},
-        {"total: -1 attachment", [&] { return GetAnimationTotalTime(model, -1) == -1.0f; }, "attachment -1"},
+        {"total: -1 attachment", [&] { return GetAnimationTotalTime(model, -1) == -1.0f; }, Silent},
         {"time: bad model", [] { return SetAnimationTime(1000, 0, 0) == -1; }, "model 1000"},
         {"time: bad attachment", [&] { return SetAnimationTime(model, 3, 0) == -1; }, "attachment 3"},
         {"time: NaN", [&] { return SetAnimationTime(model, attachment, NAN) == -1; }, "not a number"},
         {"detach: bad model", [] { return DetachAnimation(-5, 0) == -1; }, "model -5"},
         {"detach: bad attachment", [&] { return DetachAnimation(model, 8) == -1; }, "attachment 8"},
-        {"find: bad model", [] { return FindFrame(-1, "Root") == -1; }, "FindFrame: model -1"},
+        {"find: -1 model", [] { return FindFrame(-1, "Root") == -1; }, Silent},
+        {"find: bad model", [] { return FindFrame(12, "Root") == -1; }, "FindFrame: model 12"},
         {"find: missing name", [&] { return FindFrame(model, "BasePoint") == -1; }, "\"BasePoint\""},
         {"find: null name", [&] { return FindFrame(model, nullptr) == -1; }, "no frame name"},
-        {"local: bad model", [&] { return isIdentity(GetFrameLocalMatrix(-1, 0)); }, "GetFrameLocalMatrix"},
+        {"local: bad model", [&] { return isIdentity(GetFrameLocalMatrix(-7, 0)); }, "GetFrameLocalMatrix"},
         {"local: bad frame", [&] { return isIdentity(GetFrameLocalMatrix(model, 2)); }, "frame 2"},
-        {"local: -1 frame", [&] { return isIdentity(GetFrameLocalMatrix(model, -1)); }, "frame -1"},
+        {"local: -1 frame", [&] { return isIdentity(GetFrameLocalMatrix(model, -1)); }, Silent},
         {"pin: bad model", [&] { return SetFrameUserMatrix(unused, 0, garbage) == -1; }, "SetFrameUserMatrix"},
-        {"pin: -1 frame", [&] { return SetFrameUserMatrix(model, -1, garbage) == -1; }, "frame -1"},
+        {"pin: -1 frame", [&] { return SetFrameUserMatrix(model, -1, garbage) == -1; }, Silent},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.what);
         bool refused = false;
         std::string line = Stderr([&] { refused = r.refused(); });
         EXPECT_TRUE(refused);
+        if (!r.mentions) {
+            EXPECT_EQ(line, "") << "-1 is an earlier call's failure value, already reported";
+            continue;
+        }
         EXPECT_EQ(CountLines(line), 1) << line;
         EXPECT_NE(line.find(r.mentions), std::string::npos) << line;
     }
@@ -142,10 +150,12 @@ TEST_F(Failures, ARefusalRepeatedEveryFrameIsReportedOnce)
     // A program that lost its model still calls these every frame.
     std::string out = Stderr([] {
         for (int frame = 0; frame < 120; ++frame) {
-            SetAnimationTime(-1, -1, float(frame));
-            SetModelRotation(-1, {0, 0, 0});
+            SetAnimationTime(40, 0, float(frame));
+            SetModelRotation(40, {0, 0, 0});
+            SetModelPosition(40, {0, 0, 0});
+            GetFrameLocalMatrix(40, 0);
+            SetAnimationTime(-1, -1, float(frame));  // a failed load's handle: silent
             SetModelPosition(-1, {0, 0, 0});
-            GetFrameLocalMatrix(-1, -1);
         }
     });
     EXPECT_EQ(CountLines(out), 4) << out;
