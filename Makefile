@@ -1,6 +1,7 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
 # make bench build and run the benchmarks
+# make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
 
 JOBS ?= $(shell nproc)
 
@@ -11,7 +12,7 @@ BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libgl
 TEST_PACKAGES = xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev
 
-.PHONY: run test bench build deps test-deps clean
+.PHONY: run test bench build deps test-deps clean fuzz
 
 run: deps build
 	cd build/demo && ./character-demo
@@ -36,6 +37,14 @@ deps:
 
 test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
+
+FUZZ_SECONDS ?= 60
+fuzz: deps test-deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz --target fuzz_xfile -j $(JOBS)
+	mkdir -p build-fuzz/xfile-corpus
+	build-fuzz/tests/fuzz_xfile -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -rss_limit_mb=1024 \
+	  -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 build-fuzz/xfile-corpus tests/xfile/fixtures
 
 clean:
 	rm -rf build build-asan build-fuzz

@@ -717,10 +717,10 @@ void Parser::resolveNames()
             const std::string& target = channelTargets_[s][c];
             auto found = frameByName.find(target);
             if (found == frameByName.end()) {
-                m_.warnings.push_back("animation set '" + set.name + "': " +
-                                      (target.empty() ? std::string("an animation names no frame")
-                                                      : "no frame named '" + target + "'") +
-                                      "; that animation is left out");
+                m_.warnings.push_back(Printable("animation set '" + set.name + "': " +
+                                                (target.empty() ? std::string("an animation names no frame")
+                                                                : "no frame named '" + target + "'") +
+                                                "; that animation is left out"));
                 continue;
             }
             set.channels[c].frame = found->second;
@@ -741,8 +741,8 @@ void Parser::resolveNames()
             if (found != frameByName.end()) {
                 bone.frame = found->second;
             } else {
-                m_.warnings.push_back("mesh '" + mesh.name + "': SkinWeights names no frame '" + bone.frameName +
-                                      "'; that bone stays at its bind pose");
+                m_.warnings.push_back(Printable("mesh '" + mesh.name + "': SkinWeights names no frame '" +
+                                                bone.frameName + "'; that bone is bound to no frame (frame -1)"));
             }
         }
 }

@@ -17,6 +17,9 @@ namespace {
 constexpr size_t HeaderSize = 16;
 constexpr long MaxFileSize = 1L << 30;  // far beyond any model; keeps a stray path from eating memory
 
+// A 4-byte header field, quoted for a message (it may hold any byte).
+std::string Field(const uint8_t* p) { return "'" + Printable(std::string(reinterpret_cast<const char*>(p), 4)) + "'"; }
+
 bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelData& out, std::string& error)
 {
     if (size < HeaderSize || std::memcmp(data, "xof ", 4) != 0) {
@@ -24,21 +27,19 @@ bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelD
         return false;
     }
     if (std::memcmp(data + 4, "0302", 4) != 0 && std::memcmp(data + 4, "0303", 4) != 0) {
-        error = name + ": byte 4: expected version 0302 or 0303, found '" + std::string(reinterpret_cast<const char*>(data + 4), 4) + "'";
+        error = name + ": byte 4: expected version 0302 or 0303, found " + Field(data + 4);
         return false;
     }
     const uint8_t* format = data + 8;
     bool text = std::memcmp(format, "txt ", 4) == 0, binary = std::memcmp(format, "bin ", 4) == 0;
     bool textZip = std::memcmp(format, "tzip", 4) == 0, binaryZip = std::memcmp(format, "bzip", 4) == 0;
     if (!text && !binary && !textZip && !binaryZip) {
-        error = name + ": byte 8: expected the format 'txt ', 'bin ', 'tzip' or 'bzip', found '" +
-                std::string(reinterpret_cast<const char*>(format), 4) + "'";
+        error = name + ": byte 8: expected the format 'txt ', 'bin ', 'tzip' or 'bzip', found " + Field(format);
         return false;
     }
     bool doubles = std::memcmp(data + 12, "0064", 4) == 0;
     if (!doubles && std::memcmp(data + 12, "0032", 4) != 0) {
-        error = name + ": byte 12: expected the float size 0032 or 0064, found '" +
-                std::string(reinterpret_cast<const char*>(data + 12), 4) + "'";
+        error = name + ": byte 12: expected the float size 0032 or 0064, found " + Field(data + 12);
         return false;
     }
 

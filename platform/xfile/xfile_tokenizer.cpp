@@ -131,8 +131,16 @@ std::string Tokenizer::location() const
 
 bool Tokenizer::fail(const std::string& what)
 {
-    if (error_.empty()) error_ = location() + ": " + what;
+    if (error_.empty()) error_ = Printable(location() + ": " + what);
     return false;
+}
+
+std::string Printable(std::string_view text)
+{
+    std::string s(text);
+    for (char& c : s)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    return s;
 }
 
 bool Tokenizer::fits(uint64_t items, uint64_t numbersPerItem) const

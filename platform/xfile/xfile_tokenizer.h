@@ -42,9 +42,13 @@ enum class TokenKind : uint8_t {
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    std::string_view text;  // Name and String contents
+    std::string_view text;  // Name and String contents; in text also a number's spelling
     double number = 0;      // Integer and Float
 };
+
+// `text` with control characters replaced, so a message built from names
+// in the file (binary names may hold any byte) stays one line.
+std::string Printable(std::string_view text);
 
 // Bounds that keep hostile input from costing unbounded memory or stack.
 constexpr size_t MaxNameLength = 1024;

@@ -408,6 +408,7 @@ std::vector<Malformed> MalformedCases()
         {"unknown version", "xof 0304txt 0032", "byte 4: expected version 0302 or 0303, found '0304'"},
         {"unknown format", "xof 0303zip 0032", "byte 8: expected the format 'txt ', 'bin ', 'tzip' or 'bzip', found 'zip '"},
         {"unknown float size", "xof 0303bin 0016", "byte 12: expected the float size 0032 or 0064, found '0016'"},
+        {"line break in the header (found by fuzzing)", "xof 0303txt }\n  ", "byte 12: expected the float size 0032 or 0064, found '}?  '"},
         {"text cut off in a mesh", Text("Mesh {\n 1;\n 0;0;"), "line 3: expected a number, found the end of the data"},
         {"unclosed object", Text("Frame A {\n Frame B {\n}\n"), "line 4: expected '}' before the end of the data"},
         {"stray closing brace", Text("Frame A {}\n}\n"), "line 2: expected a data object, found '}' with nothing to close"},
