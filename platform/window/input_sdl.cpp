@@ -145,6 +145,7 @@ void Close()
 {
     ClosePad();
     ClearKeys();
+    reportedBadSource = reportedClosed = false;
 }
 
 }  // namespace input

@@ -66,6 +66,22 @@ struct WindowState {
 WindowState state;
 instance::Lock singleCopy;
 
+// A program that calls on after a refusal (every frame, say) hears of it
+// once per operation until the platform next opens or closes.
+struct Refusals {
+    bool changeWindowMode = false;
+    bool processMessages = false;
+    bool presentFrame = false;
+};
+Refusals reported;
+
+bool FirstTime(bool& reportedBefore)
+{
+    bool first = !reportedBefore;
+    reportedBefore = true;
+    return first;
+}
+
 int64_t Now()
 {
     using namespace std::chrono;
@@ -262,7 +278,8 @@ bool DrawableSize(int& width, int& height)
 int ChangeWindowMode(bool windowed)
 {
     if (state.open) {
-        PlatformLog("ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
+        if (FirstTime(reported.changeWindowMode))
+            PlatformLog("ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
         return -1;
     }
     state.windowed = windowed;
@@ -297,13 +314,14 @@ int InitPlatform()
         return FailInit();
     }
     state.open = true;
+    reported = Refusals();
     return 0;
 }
 
 int ProcessMessages()
 {
     if (!state.open) {
-        PlatformLog("ProcessMessages: the platform is not initialised");
+        if (FirstTime(reported.processMessages)) PlatformLog("ProcessMessages: the platform is not initialised");
         return -1;
     }
     testscript::BeforeProcessMessages();
@@ -319,7 +337,7 @@ int ProcessMessages()
 int PresentFrame()
 {
     if (!state.open) {
-        PlatformLog("PresentFrame: the platform is not initialised");
+        if (FirstTime(reported.presentFrame)) PlatformLog("PresentFrame: the platform is not initialised");
         return -1;
     }
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);
@@ -359,5 +377,6 @@ int EndPlatform()
     DestroyWindow();
     SDL_Quit();
     singleCopy.Release();
+    reported = Refusals();
     return 0;
 }

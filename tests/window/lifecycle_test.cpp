@@ -79,14 +79,23 @@ TEST(Lifecycle, OpensA640x480WindowAndEndsOnce)
 TEST(Lifecycle, CallsBeforeInitialisationAreRefused)
 {
     EXPECT_EQ(EndPlatform(), 0);
-    CaptureStderr();
-    EXPECT_EQ(ProcessMessages(), -1);
-    EXPECT_EQ(PresentFrame(), -1);
-    EXPECT_EQ(ReadInput(InputKeyboardAndPad1), 0);
-    std::string log = GetCapturedStderr();
-    EXPECT_THAT(log, HasSubstr("ProcessMessages: the platform is not initialised"));
-    EXPECT_THAT(log, HasSubstr("PresentFrame: the platform is not initialised"));
-    EXPECT_THAT(log, HasSubstr("ReadInput: the platform is not initialised"));
+    for (int closedRun = 0; closedRun < 2; ++closedRun) {
+        CaptureStderr();
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_EQ(ProcessMessages(), -1);
+            EXPECT_EQ(PresentFrame(), -1);
+            EXPECT_EQ(ReadInput(InputKeyboardAndPad1), 0);
+        }
+        std::string log = GetCapturedStderr();
+        // Said once per operation, however often the program asks.
+        EXPECT_EQ(log,
+                  "platform: ProcessMessages: the platform is not initialised\n"
+                  "platform: PresentFrame: the platform is not initialised\n"
+                  "platform: ReadInput: the platform is not initialised\n");
+        // After another run the refusals are news again.
+        ASSERT_EQ(InitPlatform(), 0);
+        EndPlatform();
+    }
 }
 
 TEST_F(OpenPlatform, SecondInitialisationIsRefusedAndTheFirstGoesOn)
@@ -136,6 +145,7 @@ TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
         EXPECT_THAT(log, HasSubstr("InitPlatform: cannot start SDL video"));
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
         EXPECT_FALSE(window::IsOpen());
+        EXPECT_TRUE(LockIsFree());
         EXPECT_EQ(EndPlatform(), 0);
         EXPECT_EQ(SDL_WasInit(0), 0u);
     }
@@ -185,7 +195,16 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
     std::string secondLog = ReadChildUntil(second, "\n");
     EXPECT_EQ(WaitChild(second), 3) << secondLog;
     EXPECT_THAT(secondLog, HasSubstr("another copy"));
+
+    // A program the holder starts does not keep the lock after the holder ends.
+    ChildProcess started = StartChild("idle");
+    ASSERT_GT(started.pid, 0);
+    ASSERT_THAT(ReadChildUntil(started, "idle\n"), HasSubstr("idle"));
+    EXPECT_FALSE(LockIsFree());
     EndPlatform();
+    EXPECT_TRUE(LockIsFree());
+    kill(started.pid, SIGKILL);
+    WaitChild(started);
 }
 
 TEST(SingleCopy, LockFileIsPerUserAndPerProgram)

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,16 @@ std::string ReadChildUntil(const ChildProcess& child, const char* marker)
     return text;
 }
 
+bool LockIsFree()
+{
+    int fd = open(instance::LockFilePath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    // A second open file: flock refuses it while any other holds the lock, this process included.
+    bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
 int WaitChild(ChildProcess& child)
 {
     int status = 0;
@@ -112,6 +123,14 @@ int HoldLock()
 {
     if (InitPlatform() != 0) return 3;
     std::printf("holding\n");
+    std::fflush(stdout);
+    for (;;) pause();
+}
+
+// A program the platform's holder started: it must not inherit the lock.
+int Idle()
+{
+    std::printf("idle\n");
     std::fflush(stdout);
     for (;;) pause();
 }
@@ -172,6 +191,7 @@ int main(int argc, char** argv)
     if (const char* role = std::getenv(ChildRoleVariable)) {
         if (std::strcmp(role, "hold") == 0) return HoldLock();
         if (std::strcmp(role, "init") == 0) return InitOnce();
+        if (std::strcmp(role, "idle") == 0) return Idle();
         std::fprintf(stderr, "unknown child role %s\n", role);
         return 2;
     }

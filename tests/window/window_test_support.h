@@ -38,5 +38,7 @@ struct ChildProcess {
 ChildProcess StartChild(const char* role, const std::vector<std::pair<std::string, const char*>>& environment = {});
 // Read the child's output until `marker` appears or it closes; the text read.
 std::string ReadChildUntil(const ChildProcess& child, const char* marker);
+// Whether another start could take the single-copy lock now.
+bool LockIsFree();
 // Wait for the child to end; its exit code, or 128 + signal.
 int WaitChild(ChildProcess& child);
