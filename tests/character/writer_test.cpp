@@ -1,0 +1,483 @@
+// The .X writer: a small description that uses every feature the writer
+// knows is written in all four encodings and read back by our reader; the
+// text keeps the canonical separators, the binary its integer widths, the
+// compressed form the MSZIP block rules; broken descriptions are refused.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "character.h"
+#include "xfile/xfile_reader.h"
+#include "xwriter.h"
+
+namespace {
+
+using xwriter::Encoding;
+
+const Encoding kEncodings[] = {Encoding::Text, Encoding::Binary, Encoding::CompressedText,
+                               Encoding::CompressedBinary};
+
+const char* Name(Encoding e)
+{
+    switch (e) {
+    case Encoding::Text: return "text";
+    case Encoding::Binary: return "binary";
+    case Encoding::CompressedText: return "tzip";
+    case Encoding::CompressedBinary: return "bzip";
+    }
+    return "?";
+}
+
+Matrix Rows(std::initializer_list<float> values)
+{
+    Matrix m{};
+    int i = 0;
+    for (float v : values) m.m[i / 4][i % 4] = v, ++i;
+    return m;
+}
+
+Matrix Translation(float x, float y, float z)
+{
+    return Rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1});
+}
+
+// Two roots, an unnamed frame, a loose top-level mesh, a skinned mesh with
+// every per-vertex set, a textured material, all four key kinds, options,
+// and an empty animation set.
+xfile::ModelData SmallModel()
+{
+    xfile::ModelData m;
+    m.frames = {
+        {"Root", -1, Translation(1, 2, 3)},
+        {"Arm", 0, Rows({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0.1f, -2.5f, 1e-7f, 1})},
+        {"", 1, Translation(0, 0, 0)},
+        {"Extra", -1, Translation(-4, 0, 0)},
+    };
+    xfile::Mesh loose;
+    loose.name = "Loose";
+    loose.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    loose.indices = {0, 1, 2};
+    m.meshes.push_back(loose);
+
+    xfile::Mesh quad;
+    quad.name = "Quad";
+    quad.frame = 0;
+    quad.positions = {{-1, 0, 0}, {1, 0, 0}, {1, 2, 0}, {-1, 2, 0.333333343f}};
+    quad.normals = {{0, 0, -1}, {0, 0, -1}, {0, 0.6f, -0.8f}, {0, 0.6f, -0.8f}};
+    quad.uvs = {0, 1, 1, 1, 1, 0, 0, 0};
+    quad.colors = {1, 0, 0, 1, 0, 1, 0, 1, 0, 0, 1, 0.5f, 1, 1, 1, 1};
+    quad.indices = {0, 2, 1, 0, 3, 2};
+    quad.triangleMaterial = {1, 0};
+    xfile::Material plain;
+    plain.diffuse[0] = 1, plain.diffuse[1] = 0.5f, plain.diffuse[2] = 0.25f;
+    plain.power = 12;
+    plain.specular[0] = 0.125f;
+    xfile::Material textured = plain;
+    textured.texture = "textures\\skin.png";
+    textured.emissive[2] = 0.75f;
+    quad.materials = {plain, textured};
+    xfile::SkinBone root{"Root", 0, {0, 1, 2, 3}, {1, 1, 0.25f, 0.5f}, Translation(-1, -2, -3)};
+    xfile::SkinBone arm{"Arm", 1, {2, 3}, {0.75f, 0.5f}, Rows({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 2, 0, 0, 1})};
+    quad.bones = {root, arm};
+    m.meshes.push_back(quad);
+
+    xfile::AnimationSet move;
+    move.name = "Move";
+    xfile::Channel armChannel;
+    armChannel.frame = 1;
+    armChannel.rotations = {{0, 1, 0, 0, 0}, {100, 0.707106769f, 0, 0, -0.707106769f}};
+    armChannel.scales = {{0, {1, 1, 1}}, {50, {2, 0.5f, 1}}};
+    armChannel.positions = {{10, {0, 0, 0}}, {160, {0, -3, 1.5f}}};
+    armChannel.open = true;
+    armChannel.linearPositions = false;
+    xfile::Channel rootChannel;
+    rootChannel.frame = 0;
+    rootChannel.matrices = {{0, Translation(1, 2, 3)}, {200, Translation(1, 4, 3)}};
+    move.channels = {armChannel, rootChannel};
+    move.length = 200;
+    xfile::AnimationSet empty;
+    empty.name = "Empty";
+    m.animationSets = {move, empty};
+    m.ticksPerSecond = 4800;
+    m.ticksPerSecondGiven = true;
+    return m;
+}
+
+std::vector<uint8_t> WriteOrFail(const xfile::ModelData& model, Encoding e)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(xwriter::Write(model, e, bytes, error)) << Name(e) << ": " << error;
+    return bytes;
+}
+
+bool ReadBack(const std::vector<uint8_t>& bytes, xfile::ModelData& out, std::string& error)
+{
+    return xfile::ReadBuffer(bytes.data(), bytes.size(), "written.x", out, error);
+}
+
+void ExpectMatrix(const Matrix& a, const Matrix& b, const std::string& what)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(a.m[r][c], b.m[r][c]) << what << " [" << r << "][" << c << "]";
+}
+
+template <typename T>
+void ExpectVectorKeys(const std::vector<T>& a, const std::vector<T>& b, const std::string& what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].time, b[i].time) << what << " key " << i;
+        EXPECT_EQ(0, std::memcmp(a[i].value, b[i].value, sizeof a[i].value)) << what << " key " << i;
+    }
+}
+
+// Everything the writer writes must come back exactly (bitwise floats).
+// With `derived`, also what the reader derives (influences, splits), which
+// must agree between two readings.
+void ExpectSameModel(const xfile::ModelData& want, const xfile::ModelData& got, bool derived)
+{
+    ASSERT_EQ(want.frames.size(), got.frames.size());
+    for (size_t i = 0; i < want.frames.size(); ++i) {
+        EXPECT_EQ(want.frames[i].name, got.frames[i].name) << "frame " << i;
+        EXPECT_EQ(want.frames[i].parent, got.frames[i].parent) << "frame " << i;
+        ExpectMatrix(want.frames[i].local, got.frames[i].local, "frame " + std::to_string(i));
+    }
+    ASSERT_EQ(want.meshes.size(), got.meshes.size());
+    for (size_t i = 0; i < want.meshes.size(); ++i) {
+        const xfile::Mesh& a = want.meshes[i];
+        const xfile::Mesh& b = got.meshes[i];
+        const std::string what = "mesh " + a.name;
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.frame, b.frame) << what;
+        ASSERT_EQ(a.positions.size(), b.positions.size()) << what;
+        EXPECT_EQ(0, std::memcmp(a.positions.data(), b.positions.data(), a.positions.size() * sizeof(Vec3))) << what;
+        ASSERT_EQ(a.normals.size(), b.normals.size()) << what;
+        EXPECT_EQ(0, std::memcmp(a.normals.data(), b.normals.data(), a.normals.size() * sizeof(Vec3))) << what;
+        EXPECT_EQ(a.uvs, b.uvs) << what;
+        EXPECT_EQ(a.colors, b.colors) << what;
+        EXPECT_EQ(a.indices, b.indices) << what;
+        std::vector<uint32_t> materials = a.triangleMaterial;
+        if (materials.empty()) materials.assign(a.indices.size() / 3, 0);
+        EXPECT_EQ(materials, b.triangleMaterial) << what;
+        ASSERT_EQ(a.materials.size(), b.materials.size()) << what;
+        for (size_t k = 0; k < a.materials.size(); ++k) {
+            const xfile::Material& x = a.materials[k];
+            const xfile::Material& y = b.materials[k];
+            EXPECT_EQ(0, std::memcmp(x.diffuse, y.diffuse, sizeof x.diffuse)) << what << " material " << k;
+            EXPECT_EQ(x.power, y.power) << what << " material " << k;
+            EXPECT_EQ(0, std::memcmp(x.specular, y.specular, sizeof x.specular)) << what << " material " << k;
+            EXPECT_EQ(0, std::memcmp(x.emissive, y.emissive, sizeof x.emissive)) << what << " material " << k;
+            EXPECT_EQ(x.texture, y.texture) << what << " material " << k;
+        }
+        ASSERT_EQ(a.bones.size(), b.bones.size()) << what;
+        for (size_t k = 0; k < a.bones.size(); ++k) {
+            EXPECT_EQ(a.bones[k].frameName, b.bones[k].frameName) << what;
+            EXPECT_EQ(a.bones[k].frame, b.bones[k].frame) << what << " bone " << a.bones[k].frameName;
+            EXPECT_EQ(a.bones[k].vertices, b.bones[k].vertices) << what;
+            EXPECT_EQ(a.bones[k].weights, b.bones[k].weights) << what;
+            ExpectMatrix(a.bones[k].offset, b.bones[k].offset, what + " offset " + a.bones[k].frameName);
+        }
+        if (derived) {
+            EXPECT_EQ(a.originalVertex, b.originalVertex) << what;
+            EXPECT_EQ(a.triangleFace, b.triangleFace) << what;
+            EXPECT_EQ(a.influenceBones, b.influenceBones) << what;
+            EXPECT_EQ(a.influenceWeights, b.influenceWeights) << what;
+        }
+    }
+    ASSERT_EQ(want.animationSets.size(), got.animationSets.size());
+    for (size_t i = 0; i < want.animationSets.size(); ++i) {
+        const xfile::AnimationSet& a = want.animationSets[i];
+        const xfile::AnimationSet& b = got.animationSets[i];
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.length, b.length) << a.name;
+        ASSERT_EQ(a.channels.size(), b.channels.size()) << a.name;
+        for (size_t k = 0; k < a.channels.size(); ++k) {
+            const xfile::Channel& x = a.channels[k];
+            const xfile::Channel& y = b.channels[k];
+            const std::string what = a.name + " channel " + std::to_string(k);
+            EXPECT_EQ(x.frame, y.frame) << what;
+            ASSERT_EQ(x.rotations.size(), y.rotations.size()) << what;
+            for (size_t r = 0; r < x.rotations.size(); ++r) {
+                EXPECT_EQ(x.rotations[r].time, y.rotations[r].time) << what;
+                EXPECT_EQ(x.rotations[r].w, y.rotations[r].w) << what;
+                EXPECT_EQ(x.rotations[r].x, y.rotations[r].x) << what;
+                EXPECT_EQ(x.rotations[r].y, y.rotations[r].y) << what;
+                EXPECT_EQ(x.rotations[r].z, y.rotations[r].z) << what;
+            }
+            ExpectVectorKeys(x.scales, y.scales, what + " scales");
+            ExpectVectorKeys(x.positions, y.positions, what + " positions");
+            ASSERT_EQ(x.matrices.size(), y.matrices.size()) << what;
+            for (size_t r = 0; r < x.matrices.size(); ++r) {
+                EXPECT_EQ(x.matrices[r].time, y.matrices[r].time) << what;
+                ExpectMatrix(x.matrices[r].value, y.matrices[r].value, what + " matrix key");
+            }
+            EXPECT_EQ(x.open, y.open) << what;
+            EXPECT_EQ(x.linearPositions, y.linearPositions) << what;
+        }
+    }
+    EXPECT_EQ(want.ticksPerSecond, got.ticksPerSecond);
+    EXPECT_EQ(want.ticksPerSecondGiven, got.ticksPerSecondGiven);
+}
+
+// Every encoding of one description reads back as that description, and
+// all readings agree with each other down to what the reader derives.
+void ExpectRoundTrips(const xfile::ModelData& model)
+{
+    xfile::ModelData first;
+    for (Encoding e : kEncodings) {
+        SCOPED_TRACE(Name(e));
+        const std::vector<uint8_t> bytes = WriteOrFail(model, e);
+        EXPECT_EQ(bytes, WriteOrFail(model, e)) << "the same description must give the same bytes";
+        xfile::ModelData read;
+        std::string error;
+        ASSERT_TRUE(ReadBack(bytes, read, error)) << error;
+        ExpectSameModel(model, read, false);
+        if (e == Encoding::Text)
+            first = read;
+        else
+            ExpectSameModel(first, read, true);
+    }
+}
+
+TEST(XWriterRoundTrip, SmallModelInEveryEncoding) { ExpectRoundTrips(SmallModel()); }
+
+TEST(XWriterRoundTrip, CharacterInEveryEncoding)
+{
+    xfile::ModelData model;
+    std::string error;
+    ASSERT_TRUE(character::BuildCharacter(model, error)) << error;
+    ExpectRoundTrips(model);
+}
+
+TEST(XWriterRoundTrip, AnimTicksPerSecondOnlyWhenGiven)
+{
+    xfile::ModelData model = SmallModel();
+    model.ticksPerSecondGiven = false;
+    model.ticksPerSecond = 4800;
+    const std::vector<uint8_t> bytes = WriteOrFail(model, Encoding::Text);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("\nAnimTicksPerSecond {"), std::string::npos);  // the template stays declared
+    xfile::ModelData read;
+    std::string error;
+    ASSERT_TRUE(ReadBack(bytes, read, error)) << error;
+    EXPECT_FALSE(read.ticksPerSecondGiven);
+}
+
+TEST(XWriterText, CanonicalSeparators)
+{
+    const std::vector<uint8_t> bytes = WriteOrFail(SmallModel(), Encoding::Text);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("xof 0303txt 0032\n", 0), 0u);
+    const char* expected[] = {
+        "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n",
+        "AnimTicksPerSecond {\n 4800;\n}",
+        "Frame Root {\n FrameTransformMatrix {\n  1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,"
+        "0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,1.000000,2.000000,3.000000,1.000000;;\n",
+        "0.100000,-2.500000,1.00000001e-07,1.000000;;",  // exact even below six decimals
+        "  -1.000000;0.000000;0.000000;,\n",            // vector array element
+        "  -1.000000;2.000000;0.333333343;;\n",         // last element
+        "  3;0,2,1;,\n  3;0,3,2;;\n",                   // faces
+        "   0;1.000000;0.000000;0.000000;1.000000;;,\n",  // indexed colour
+        "   0.000000;0.000000;;\n",                       // last texture coordinate
+        "    1.000000;0.500000;0.250000;1.000000;;\n    12.000000;\n    0.125000;0.000000;0.000000;;\n",
+        "TextureFilename {\n     \"textures\\skin.png\";\n",
+        "XSkinMeshHeader {\n   2;\n   2;\n   2;\n",
+        "   \"Arm\";\n   2;\n   2,3;\n   0.750000,0.500000;\n",
+        "AnimationSet Move {\n Animation {\n  { Arm }\n",
+        "   0;\n   2;\n   0;4;1.000000,0.000000,0.000000,0.000000;;,\n"
+        "   100;4;0.707106769,0.000000,0.000000,-0.707106769;;;\n",
+        "   4;\n   2;\n   0;16;1.000000,",
+        "AnimationOptions {\n   1;\n   0;\n",
+        "AnimationSet Empty {\n}",
+    };
+    for (const char* piece : expected) EXPECT_NE(text.find(piece), std::string::npos) << "missing:\n" << piece;
+}
+
+uint32_t Le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+TEST(XWriterBinary, WordsTravelAsFourByteIntegersAndStringsEndInATwoByteToken)
+{
+    const std::vector<uint8_t> bytes = WriteOrFail(SmallModel(), Encoding::Binary);
+    ASSERT_GE(bytes.size(), 16u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 16), "xof 0303bin 0032");
+    auto find = [&](const std::vector<uint8_t>& pattern) {
+        return std::search(bytes.begin(), bytes.end(), pattern.begin(), pattern.end()) != bytes.end();
+    };
+    // NAME "XSkinMeshHeader" { INTEGER_LIST 3: 2 2 2 }
+    std::vector<uint8_t> header = {1, 0, 15, 0, 0, 0};
+    const std::string name = "XSkinMeshHeader";
+    header.insert(header.end(), name.begin(), name.end());
+    header.insert(header.end(), {10, 0, 6, 0, 3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0});
+    EXPECT_TRUE(find(header));
+    // STRING "Arm" SEMICOLON, then the weight count and indices as one list.
+    EXPECT_TRUE(find({2, 0, 3, 0, 0, 0, 'A', 'r', 'm', 20, 0, 6, 0, 3, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+    // Template members: "DWORD nVertices;" is DWORD NAME SEMICOLON.
+    EXPECT_TRUE(find({41, 0, 1, 0, 9, 0, 0, 0, 'n', 'V', 'e', 'r', 't', 'i', 'c', 'e', 's', 20, 0}));
+}
+
+// Inflates an MSZIP stream independently of our reader, checking every
+// block's framing on the way.
+std::vector<uint8_t> InflateMszip(const std::vector<uint8_t>& file, size_t& blocks)
+{
+    std::vector<uint8_t> out;
+    blocks = 0;
+    const uint32_t total = Le32(file, 16);
+    size_t at = 20;
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
+    while (at < file.size()) {
+        EXPECT_LE(at + 6, file.size());
+        const size_t plain = file[at] | file[at + 1] << 8;
+        const size_t packed = file[at + 2] | file[at + 3] << 8;
+        EXPECT_LE(plain, 32768u);
+        EXPECT_EQ(file[at + 4], 'C');
+        EXPECT_EQ(file[at + 5], 'K');
+        EXPECT_LE(at + 4 + packed, file.size());
+        inflateReset(&z);
+        if (blocks > 0) {
+            const size_t history = std::min<size_t>(out.size(), 32768);
+            inflateSetDictionary(&z, out.data() + out.size() - history, static_cast<uInt>(history));
+        }
+        std::vector<uint8_t> block(plain);
+        z.next_in = const_cast<Bytef*>(file.data() + at + 6);
+        z.avail_in = static_cast<uInt>(packed - 2);
+        z.next_out = block.data();
+        z.avail_out = static_cast<uInt>(block.size());
+        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << "block " << blocks;
+        EXPECT_EQ(z.avail_out, 0u);
+        out.insert(out.end(), block.begin(), block.end());
+        at += 4 + packed;
+        ++blocks;
+    }
+    inflateEnd(&z);
+    EXPECT_EQ(at, file.size());
+    EXPECT_EQ(out.size() + 16, total);
+    return out;
+}
+
+TEST(XWriterCompressed, BlocksChainAndUnpackToTheUncompressedStream)
+{
+    xfile::ModelData model;
+    std::string error;
+    ASSERT_TRUE(character::BuildCharacter(model, error)) << error;  // big enough for many blocks
+    const struct {
+        Encoding packed, plain;
+        const char* header;
+    } cases[] = {{Encoding::CompressedText, Encoding::Text, "xof 0303tzip0032"},
+                 {Encoding::CompressedBinary, Encoding::Binary, "xof 0303bzip0032"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::vector<uint8_t> file = WriteOrFail(model, c.packed);
+        const std::vector<uint8_t> plain = WriteOrFail(model, c.plain);
+        ASSERT_GT(file.size(), 20u);
+        EXPECT_EQ(std::string(file.begin(), file.begin() + 16), c.header);
+        size_t blocks = 0;
+        const std::vector<uint8_t> inflated = InflateMszip(file, blocks);
+        EXPECT_GT(blocks, 2u);
+        EXPECT_TRUE(inflated == std::vector<uint8_t>(plain.begin() + 16, plain.end()));
+        EXPECT_LT(file.size(), plain.size() / 2);
+    }
+}
+
+TEST(XWriterCompressed, EmptyStreamIsJustTheHeaderAndSize)
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    ASSERT_TRUE(xwriter::Compress("xof 0303bzip0032", {}, out, error)) << error;
+    EXPECT_EQ(out.size(), 20u);
+    EXPECT_EQ(Le32(out, 16), 16u);
+    EXPECT_FALSE(xwriter::Compress("short", {1, 2}, out, error));
+}
+
+TEST(XWriterRefusal, DescriptionsThatCannotBeWrittenFaithfully)
+{
+    const struct {
+        const char* what;
+        void (*spoil)(xfile::ModelData&);
+        const char* message;
+    } cases[] = {
+        {"index beyond the vertices", [](xfile::ModelData& m) { m.meshes[1].indices[4] = 9; }, "beyond 4 vertices"},
+        {"parent after the child", [](xfile::ModelData& m) { m.frames[1].parent = 2; }, "does not precede"},
+        {"mesh on a missing frame", [](xfile::ModelData& m) { m.meshes[1].frame = 7; }, "does not exist"},
+        {"animated frame without a name", [](xfile::ModelData& m) { m.animationSets[0].channels[0].frame = 2; },
+         "no name"},
+        {"name that is not one token", [](xfile::ModelData& m) { m.frames[0].name = "two words"; }, "not a valid"},
+        {"name that reads as a number", [](xfile::ModelData& m) { m.frames[3].name = "12"; }, "not a valid"},
+        {"quote in a bone name", [](xfile::ModelData& m) { m.meshes[1].bones[0].frameName = "a\"b"; }, "string"},
+        {"NaN", [](xfile::ModelData& m) { m.meshes[1].positions[0].x = std::nanf(""); }, "NaN"},
+        {"infinity in a key", [](xfile::ModelData& m) { m.animationSets[0].channels[0].scales[1].value[0] = INFINITY; },
+         "NaN or infinite"},
+        {"key times going back", [](xfile::ModelData& m) { m.animationSets[0].channels[0].positions[1].time = 5; },
+         "do not increase"},
+        {"material beyond the list", [](xfile::ModelData& m) { m.meshes[1].triangleMaterial[0] = 2; }, "beyond 2"},
+        {"normals not one per vertex", [](xfile::ModelData& m) { m.meshes[1].normals.pop_back(); }, "do not match"},
+        {"weights without vertices", [](xfile::ModelData& m) { m.meshes[1].bones[1].weights.push_back(1); },
+         "unequal"},
+        {"bone weighting a missing vertex", [](xfile::ModelData& m) { m.meshes[1].bones[1].vertices[0] = 4; },
+         "beyond 4"},
+    };
+    for (const auto& c : cases) {
+        for (Encoding e : kEncodings) {
+            xfile::ModelData model = SmallModel();
+            c.spoil(model);
+            std::vector<uint8_t> out = {1};
+            std::string error;
+            EXPECT_FALSE(xwriter::Write(model, e, out, error)) << c.what;
+            EXPECT_TRUE(out.empty()) << c.what;
+            EXPECT_NE(error.find(c.message), std::string::npos) << c.what << ": " << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << c.what;
+        }
+    }
+}
+
+TEST(XWriterFile, ReportsAnUnwritablePath)
+{
+    std::string error;
+    EXPECT_FALSE(xwriter::WriteFile(SmallModel(), Encoding::Text, "/nonexistent-dir/out.x", error));
+    EXPECT_NE(error.find("/nonexistent-dir/out.x"), std::string::npos) << error;
+}
+
+// A second, independent reader accepts every encoding of the character.
+TEST(XWriterAssimp, LoadsEveryEncodingOfTheCharacter)
+{
+    xfile::ModelData model;
+    std::string error;
+    ASSERT_TRUE(character::BuildCharacter(model, error)) << error;
+    const size_t triangles = model.meshes[0].indices.size() / 3;
+    for (Encoding e : kEncodings) {
+        SCOPED_TRACE(Name(e));
+        const std::vector<uint8_t> bytes = WriteOrFail(model, e);
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFileFromMemory(bytes.data(), bytes.size(), 0, "x");
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        ASSERT_EQ(scene->mNumAnimations, 5u);
+        const char* names[] = {"Walk", "Run", "Jump", "Wave", "Stand"};
+        for (unsigned i = 0; i < 5; ++i) {
+            EXPECT_EQ(std::string(scene->mAnimations[i]->mName.C_Str()), names[i]);
+            EXPECT_EQ(scene->mAnimations[i]->mTicksPerSecond, 12000.0);
+            EXPECT_EQ(scene->mAnimations[i]->mNumChannels, 18u);
+        }
+        EXPECT_EQ(scene->mAnimations[1]->mDuration, 8000.0);
+        ASSERT_NE(scene->mRootNode->FindNode("BasePoint"), nullptr);
+        ASSERT_NE(scene->mRootNode->FindNode("RightFoot"), nullptr);
+        size_t faces = 0;
+        for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+            faces += scene->mMeshes[m]->mNumFaces;
+            EXPECT_LE(scene->mMeshes[m]->mNumBones, 17u);
+        }
+        EXPECT_EQ(faces, triangles);
+    }
+}
+
+}  // namespace
