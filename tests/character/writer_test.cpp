@@ -123,6 +123,14 @@ bool ReadBack(const std::vector<uint8_t>& bytes, xfile::ModelData& out, std::str
     return xfile::ReadBuffer(bytes.data(), bytes.size(), "written.x", out, error);
 }
 
+// Bitwise equality of two arrays of plain values (floats compared exactly,
+// NaN patterns and signed zeros included).
+template <typename T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
 void ExpectMatrix(const Matrix& a, const Matrix& b, const std::string& what)
 {
     for (int r = 0; r < 4; ++r)
@@ -157,10 +165,8 @@ void ExpectSameModel(const xfile::ModelData& want, const xfile::ModelData& got, 
         const std::string what = "mesh " + a.name;
         EXPECT_EQ(a.name, b.name);
         EXPECT_EQ(a.frame, b.frame) << what;
-        ASSERT_EQ(a.positions.size(), b.positions.size()) << what;
-        EXPECT_EQ(0, std::memcmp(a.positions.data(), b.positions.data(), a.positions.size() * sizeof(Vec3))) << what;
-        ASSERT_EQ(a.normals.size(), b.normals.size()) << what;
-        EXPECT_EQ(0, std::memcmp(a.normals.data(), b.normals.data(), a.normals.size() * sizeof(Vec3))) << what;
+        EXPECT_TRUE(SameBytes(a.positions, b.positions)) << what;
+        EXPECT_TRUE(SameBytes(a.normals, b.normals)) << what;
         EXPECT_EQ(a.uvs, b.uvs) << what;
         EXPECT_EQ(a.colors, b.colors) << what;
         EXPECT_EQ(a.indices, b.indices) << what;
