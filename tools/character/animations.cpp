@@ -76,7 +76,7 @@ struct Gait {
 };
 
 const Gait kWalk = {64, 5.0, 0.60, 20, 5, false, 32, 46, 0.32, 0.04, 0.22, 0.12, 0.03, 0.08, 0.06, 0.45, 6};
-const Gait kRun = {40, kRunStepPerFrame, 0.36, 28, 9, true, 100, 40, 0.62, -0.08, 1.55, 0.22, 0.16, 0.12, 0.10,
+const Gait kRun = {40, kRunStepPerFrame, 0.34, 22, 12, true, 120, 40, 0.62, -0.08, 1.55, 0.22, 0.16, 0.12, 0.10,
                    0.65, 4};
 
 bool GaitPose(const Gait& g, double f, Pose& pose, std::string& error)
