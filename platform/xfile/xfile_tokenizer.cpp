@@ -279,17 +279,69 @@ bool Tokenizer::nextText(Token& token)
 
 bool Tokenizer::readTextNumber(double& value, bool& integral, uint64_t& integer)
 {
+    // Blanks and separators between values, inline: this loop and the one
+    // below see every byte of a typical file.
     for (;;) {
-        skipTextSpace();
-        if (pos_ < end_ && (*pos_ == ';' || *pos_ == ',')) {
+        if (pos_ >= end_) break;
+        uint8_t c = *pos_;
+        if (c == ';' || c == ',' || c == ' ' || c == '\t' || c == '\r') {
             ++pos_;
-            continue;
+        } else if (c == '\n') {
+            ++line_;
+            ++pos_;
+        } else if ((kChars.cls[c] & Space) || c == '#' || c == '/') {
+            const uint8_t* before = pos_;
+            skipTextSpace();
+            if (pos_ == before) break;  // a lone '/': not a comment
+        } else {
+            break;
         }
-        break;
     }
     tokenStart_ = pos_;
     tokenLine_ = line_;
     if (pos_ >= end_) return fail("expected a number, found the end of the data");
+
+    // Fast path: -?digits[.digits] with at most 15 significant digits is
+    // exact as mantissa / 10^k (both exact doubles, one correctly rounded
+    // division), the same value the general parser gives.
+    static const double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                      1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const uint8_t* p = pos_;
+    bool negative = *p == '-';
+    p += negative;
+    uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    const uint8_t* digitsStart = p;
+    while (p < end_ && *p >= '0' && *p <= '9' && digits < 15) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        digits += mantissa != 0;
+    }
+    bool any = p > digitsStart;
+    bool dot = p < end_ && *p == '.';
+    if (dot) {
+        ++p;
+        const uint8_t* fracStart = p;
+        while (p < end_ && *p >= '0' && *p <= '9' && digits < 15 && fraction < 15) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+            digits += mantissa != 0;
+            ++fraction;
+        }
+        any = any || p > fracStart;
+    }
+    if (any && (p == end_ || (kChars.cls[*p] && *p != '"'))) {
+        if (!dot && !negative) {
+            integral = true;
+            integer = mantissa;
+            value = static_cast<double>(mantissa);
+        } else {
+            integral = false;
+            value = static_cast<double>(mantissa) / kPow10[fraction];
+            if (negative) value = -value;
+        }
+        pos_ = p;
+        return true;
+    }
+
     const uint8_t* e = textRunEnd(pos_);
     if (e == pos_ || !ParseNumber(pos_, e, value, integral, integer))
         return fail("expected a number, found " + Quote(pos_, e == pos_ ? pos_ + 1 : e));

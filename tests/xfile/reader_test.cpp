@@ -92,6 +92,13 @@ std::string Mszip(const std::string& body, uint32_t claimedTotal = 0)
 
 // ---- the model in every encoding -------------------------------------------------
 
+// Bit-exact equality of two arrays of plain values (floats compare by bits).
+template <class T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
+
 void ExpectSameMatrix(const Matrix& a, const Matrix& b)
 {
     EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
@@ -110,10 +117,8 @@ void ExpectSameModel(const ModelData& a, const ModelData& b)
         const xfile::Mesh &x = a.meshes[i], &y = b.meshes[i];
         EXPECT_EQ(x.name, y.name);
         EXPECT_EQ(x.frame, y.frame);
-        ASSERT_EQ(x.positions.size(), y.positions.size());
-        EXPECT_EQ(0, std::memcmp(x.positions.data(), y.positions.data(), x.positions.size() * sizeof(Vec3)));
-        ASSERT_EQ(x.normals.size(), y.normals.size());
-        EXPECT_EQ(0, std::memcmp(x.normals.data(), y.normals.data(), x.normals.size() * sizeof(Vec3)));
+        EXPECT_TRUE(SameBytes(x.positions, y.positions));
+        EXPECT_TRUE(SameBytes(x.normals, y.normals));
         EXPECT_EQ(x.uvs, y.uvs);
         EXPECT_EQ(x.colors, y.colors);
         EXPECT_EQ(x.originalVertex, y.originalVertex);
@@ -145,14 +150,10 @@ void ExpectSameModel(const ModelData& a, const ModelData& b)
         for (size_t c = 0; c < x.channels.size(); ++c) {
             const xfile::Channel &p = x.channels[c], &q = y.channels[c];
             EXPECT_EQ(p.frame, q.frame);
-            ASSERT_EQ(p.rotations.size(), q.rotations.size());
-            ASSERT_EQ(p.scales.size(), q.scales.size());
-            ASSERT_EQ(p.positions.size(), q.positions.size());
-            ASSERT_EQ(p.matrices.size(), q.matrices.size());
-            EXPECT_EQ(0, std::memcmp(p.rotations.data(), q.rotations.data(), p.rotations.size() * sizeof(p.rotations[0])));
-            EXPECT_EQ(0, std::memcmp(p.scales.data(), q.scales.data(), p.scales.size() * sizeof(p.scales[0])));
-            EXPECT_EQ(0, std::memcmp(p.positions.data(), q.positions.data(), p.positions.size() * sizeof(p.positions[0])));
-            EXPECT_EQ(0, std::memcmp(p.matrices.data(), q.matrices.data(), p.matrices.size() * sizeof(p.matrices[0])));
+            EXPECT_TRUE(SameBytes(p.rotations, q.rotations));
+            EXPECT_TRUE(SameBytes(p.scales, q.scales));
+            EXPECT_TRUE(SameBytes(p.positions, q.positions));
+            EXPECT_TRUE(SameBytes(p.matrices, q.matrices));
             EXPECT_EQ(p.open, q.open);
             EXPECT_EQ(p.linearPositions, q.linearPositions);
         }
