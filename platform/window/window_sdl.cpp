@@ -341,18 +341,10 @@ int PresentFrame()
         return -1;
     }
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);
-    switch (state.pacing) {
-    case Pacing::Free:
-        SDL_GL_SwapWindow(state.window);
-        break;
-    case Pacing::Timer: {
-        int64_t deadline = state.timer.NextDeadline(Now());
-        SleepUntil(deadline);
-        SDL_GL_SwapWindow(state.window);
-        break;
-    }
-    case Pacing::Vsync:
-        SDL_GL_SwapWindow(state.window);
+    if (state.pacing == Pacing::Timer) SleepUntil(state.timer.NextDeadline(Now()));
+    SDL_GL_SwapWindow(state.window);
+    testscript::AfterPresent();
+    if (state.pacing == Pacing::Vsync) {
         // Vsync can stop waiting later (another display, a compositor that
         // skips hidden windows); keep checking and fall back to the timer.
         if (state.checkFrames == 0) state.checkStart = Now();
@@ -361,7 +353,6 @@ int PresentFrame()
             state.checkFrames = 0;
             if (!pacing::SwapsWait(period)) UseTimer(DisplayRefreshHz());
         }
-        break;
     }
     return 0;
 }
