@@ -437,7 +437,7 @@ void AddArm(Builder& b, double side)
 
     // A mitten hand with a thumb toward the front.
     const glm::dvec3 wrist = RestJoint(hand);
-    b.Lathe(wrist + down * 34.0, down, {0, 0, 1}, EllipsoidProfile(24, 13, 36, 8), 12, Only(Skin),
+    b.Lathe(wrist + down * 34.0, down, {0, 0, 1}, EllipsoidProfile(25, 16, 37, 8), 12, Only(Skin),
             Rigid(hand));
     const glm::dvec3 thumbAxis = glm::normalize(down + glm::dvec3(0, 0, -0.9));
     b.Lathe(wrist + down * 16.0 + glm::dvec3(0, 0, -18), thumbAxis, {1, 0, 0}, EllipsoidProfile(8, 8, 15, 5),
