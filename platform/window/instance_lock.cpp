@@ -35,7 +35,8 @@ std::string ProgramName()
 bool UsableFolder(const char* folder)
 {
     struct stat info;
-    return folder && folder[0] == '/' && stat(folder, &info) == 0 && S_ISDIR(info.st_mode);
+    return folder && folder[0] == '/' && stat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
+           access(folder, W_OK | X_OK) == 0;
 }
 
 // Who holds the lock, as its holder wrote it; 0 when unknown.

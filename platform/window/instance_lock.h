@@ -2,8 +2,8 @@
 //
 // The lock is an exclusive flock() on a file named after the executable's
 // base name: $XDG_RUNTIME_DIR/<name>.lock (private to the user, on tmpfs), or
-// /tmp/<name>-<uid>.lock when that variable is unset or the folder cannot be
-// used. flock belongs to the open file, so the kernel drops it the moment the
+// /tmp/<name>-<uid>.lock when that variable is unset, relative, or names no
+// folder this user can write in. flock belongs to the open file, so the kernel drops it the moment the
 // holder's process ends, however it ends (kill -9 included): a crashed copy
 // never blocks the next start, and no stale-file clean-up is needed. The file
 // itself is left in place on release, because unlinking a lock file lets two

@@ -211,8 +211,12 @@ TEST(SingleCopy, LockFileIsPerUserAndPerProgram)
 {
     std::string path = instance::LockFilePath();
     EXPECT_EQ(path, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/window_tests.lock");
-    ScopedVariable noRuntime("XDG_RUNTIME_DIR", "relative/not-usable");
-    EXPECT_EQ(instance::LockFilePath(), "/tmp/window_tests-" + std::to_string(getuid()) + ".lock");
+    std::string aFile = path;  // exists, but is no folder
+    ASSERT_TRUE(LockIsFree());  // creates it
+    for (const char* unusable : {"relative/folder", "/nonexistent-folder-of-a-test", aFile.c_str(), ""}) {
+        ScopedVariable noRuntime("XDG_RUNTIME_DIR", unusable);
+        EXPECT_EQ(instance::LockFilePath(), "/tmp/window_tests-" + std::to_string(getuid()) + ".lock") << unusable;
+    }
 }
 
 }  // namespace
