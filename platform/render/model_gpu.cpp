@@ -85,7 +85,7 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
     model.meshes.resize(data.meshes.size());
 
     TextureCache textures;
-    size_t matrices = 0;
+    size_t bones = 0;
     for (size_t m = 0; m < data.meshes.size(); ++m) {
         const xfile::Mesh& source = data.meshes[m];
         GpuMesh& mesh = model.meshes[m];
@@ -117,18 +117,18 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
         UploadGeometry(geometry, mesh);
 
         // Each mesh's matrices start at an offset the uniform buffer may be bound at.
-        size_t align = static_cast<size_t>(settings.matricesPerAlignment);
-        matrices = (matrices + align - 1) / align * align;
-        mesh.firstMatrix = matrices;
-        matrices += static_cast<size_t>(geometry.matrixCount);
+        size_t align = static_cast<size_t>(settings.bonesPerAlignment);
+        bones = (bones + align - 1) / align * align;
+        mesh.firstBone = bones;
+        bones += static_cast<size_t>(geometry.matrixCount);
         mesh.drawable = true;
     }
 
-    model.boneStaging.assign(matrices, Matrix{});
-    if (matrices > 0) {
+    model.boneStaging.assign(bones, BoneRows{});
+    if (bones > 0) {
         // Room for a whole shader-sized array after the last mesh's offset: the
         // bound range must cover the block the shader declares.
-        size_t bytes = (matrices + static_cast<size_t>(settings.maxBones)) * sizeof(Matrix);
+        size_t bytes = (bones + static_cast<size_t>(settings.maxBones)) * sizeof(BoneRows);
         glGenBuffers(1, &model.boneBuffer);
         glBindBuffer(GL_UNIFORM_BUFFER, model.boneBuffer);
         glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);

@@ -9,6 +9,7 @@
 
 #include "Platform.h"
 #include "render/mesh_geometry.h"
+#include "render/shaders.h"
 #include "xfile/model_data.h"
 
 namespace render {
@@ -28,7 +29,7 @@ struct GpuMesh {
     std::vector<MaterialRange> ranges;
     std::vector<GpuMaterial> materials;
     int matrixCount = 0;      // matrices the mesh's pose has
-    size_t firstMatrix = 0;   // where they go in the model's bone buffer
+    size_t firstBone = 0;     // where they go in the model's bone buffer, in bones
     bool drawable = false;    // false for a mesh that cannot be drawn (no triangles, too many bones)
 };
 
@@ -37,13 +38,13 @@ struct GpuModel {
     uint32_t serial = 0;             // the model slot's serial at upload
     std::vector<GpuMesh> meshes;     // parallel to the model's meshes
     std::vector<GLuint> textures;    // owned, one per distinct texture file
-    GLuint boneBuffer = 0;           // uniform buffer with every mesh's matrices
-    std::vector<Matrix> boneStaging; // the pose gathered before its one upload per draw
+    GLuint boneBuffer = 0;              // uniform buffer with every mesh's bones
+    std::vector<BoneRows> boneStaging;  // the pose gathered before its one upload per draw
 };
 
 struct UploadSettings {
-    int maxBones;              // bone array size of the shader
-    int matricesPerAlignment;  // uniform buffer offsets must be multiples of this many matrices
+    int maxBones;           // bone array size of the shader
+    int bonesPerAlignment;  // uniform buffer offsets must be multiples of this many bones
     GLuint whiteTexture;
 };
 

@@ -26,8 +26,8 @@
 
 namespace {
 
-// Limits the bone array the shader declares; a uniform block of this size
-// (64 KiB) is what common drivers offer. The GL minimum (16 KiB) gives 256.
+// Limits the bone array the shader declares (48 KiB of uniform block; common
+// drivers offer 64 KiB, the GL minimum of 16 KiB still gives 341 bones).
 constexpr int BoneArrayLimit = 1024;
 
 // The scene's one light, which the program never changes.
@@ -72,8 +72,8 @@ void DrawMeshes(const render::GpuModel& model)
     for (const render::GpuMesh& mesh : model.meshes) {
         if (!mesh.drawable) continue;
         glBindBufferRange(GL_UNIFORM_BUFFER, render::BoneBlockBinding, model.boneBuffer,
-                          static_cast<GLintptr>(mesh.firstMatrix * sizeof(Matrix)),
-                          static_cast<GLsizeiptr>(state.program.maxBones * sizeof(Matrix)));
+                          static_cast<GLintptr>(mesh.firstBone * sizeof(render::BoneRows)),
+                          static_cast<GLsizeiptr>(state.program.maxBones * sizeof(render::BoneRows)));
         glBindVertexArray(mesh.vertexArray);
         for (const render::MaterialRange& range : mesh.ranges) {
             const render::GpuMaterial& material = mesh.materials[range.material];
@@ -104,7 +104,7 @@ bool Init(int drawableWidth, int drawableHeight)
     GLint blockBytes = 0, alignment = 0;
     glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &blockBytes);
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
-    int maxBones = blockBytes / static_cast<int>(sizeof(Matrix));
+    int maxBones = blockBytes / static_cast<int>(sizeof(BoneRows));
     if (maxBones > BoneArrayLimit) maxBones = BoneArrayLimit;
     if (maxBones < 1) {
         PlatformLog("InitPlatform: the GL context offers no uniform blocks for bone matrices");
@@ -115,8 +115,11 @@ bool Init(int drawableWidth, int drawableHeight)
     state.drawableWidth = drawableWidth;
     state.drawableHeight = drawableHeight;
     state.whiteTexture = CreateWhiteTexture();
-    int perAlignment = (alignment + static_cast<int>(sizeof(Matrix)) - 1) / static_cast<int>(sizeof(Matrix));
-    state.upload = UploadSettings{maxBones, perAlignment > 0 ? perAlignment : 1, state.whiteTexture};
+    // Offsets must be multiples of the alignment; bones are 48 bytes, so step
+    // in whole multiples of both.
+    int perAlignment = 1;
+    while (alignment > 0 && (perAlignment * static_cast<int>(sizeof(BoneRows))) % alignment != 0) ++perAlignment;
+    state.upload = UploadSettings{maxBones, perAlignment, state.whiteTexture};
 
     glUseProgram(state.program.program);
     glUniform3f(state.program.lightDirection, LightDirection.x, LightDirection.y, LightDirection.z);
@@ -239,7 +242,8 @@ int DrawModel(int model)
     }
     if (!gpu.boneBuffer) return 0;  // nothing drawable in it
 
-    // Gather the pose of every mesh and upload it in one go.
+    // Gather the pose of every mesh, placed in the world, and upload it in one go.
+    const glm::mat4 world = render::ModelWorld(rotation, position);
     for (size_t m = 0; m < gpu.meshes.size(); ++m) {
         render::GpuMesh& mesh = gpu.meshes[m];
         if (!mesh.drawable) continue;
@@ -247,10 +251,15 @@ int DrawModel(int model)
         const Matrix* matrices = models::GetMeshMatrices(model, static_cast<int>(m), count);
         if (!matrices) count = 0;
         if (count > mesh.matrixCount) count = mesh.matrixCount;
-        for (int i = 0; i < count; ++i) gpu.boneStaging[mesh.firstMatrix + static_cast<size_t>(i)] = matrices[i];
+        for (int i = 0; i < count; ++i) {
+            glm::mat4 placed = world * render::ToColumnVector(matrices[i]);
+            render::BoneRows& bone = gpu.boneStaging[mesh.firstBone + static_cast<size_t>(i)];
+            for (int row = 0; row < 3; ++row)
+                for (int column = 0; column < 4; ++column) bone.rows[row][column] = placed[column][row];
+        }
     }
     glBindBuffer(GL_UNIFORM_BUFFER, gpu.boneBuffer);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(gpu.boneStaging.size() * sizeof(Matrix)),
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(gpu.boneStaging.size() * sizeof(render::BoneRows)),
                     gpu.boneStaging.data());
     glBindBuffer(GL_UNIFORM_BUFFER, 0);
 
@@ -260,8 +269,6 @@ int DrawModel(int model)
         glUniform3f(state.program.eye, state.camera.position.x, state.camera.position.y, state.camera.position.z);
         state.cameraChanged = false;
     }
-    glm::mat4 world = render::ModelWorld(rotation, position);
-    glUniformMatrix4fv(state.program.world, 1, GL_FALSE, &world[0][0]);
 
     DrawMeshes(gpu);
     return 0;

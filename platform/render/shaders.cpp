@@ -18,14 +18,14 @@ layout(location = 3) in vec4 aColor;
 layout(location = 4) in uvec4 aBones;
 layout(location = 5) in vec4 aWeights;
 
-// Bone matrices of the mesh being drawn (offset * bone world), or its one
-// frame matrix; column-vector form.
+// Per bone of the mesh being drawn, the first three rows of the column-vector
+// matrix model world * (offset * bone world), or of model world * frame world
+// for an unskinned mesh; the fourth row of an affine matrix is (0, 0, 0, 1).
 layout(std140) uniform Bones {
-    mat4 uBones[MAX_BONES];
+    vec4 uBoneRows[3 * MAX_BONES];
 };
 
 uniform mat4 uViewProjection;
-uniform mat4 uWorld;           // the model's placement
 uniform vec3 uEye;             // camera position, for the specular half vector
 uniform vec3 uLightDirection;  // the way the light travels, unit length
 uniform vec3 uAmbient;
@@ -40,12 +40,18 @@ out vec2 vUv;
 
 void main()
 {
-    mat4 skin = aWeights.x * uBones[aBones.x] + aWeights.y * uBones[aBones.y] +
-                aWeights.z * uBones[aBones.z] + aWeights.w * uBones[aBones.w];
-    mat4 toWorld = uWorld * skin;
-    vec4 worldPosition = toWorld * vec4(aPosition, 1.0);
+    // Blend the rows of the four influences, then transform once.
+    uvec4 first = aBones * 3u;
+    vec4 row0 = aWeights.x * uBoneRows[first.x] + aWeights.y * uBoneRows[first.y] +
+                aWeights.z * uBoneRows[first.z] + aWeights.w * uBoneRows[first.w];
+    vec4 row1 = aWeights.x * uBoneRows[first.x + 1u] + aWeights.y * uBoneRows[first.y + 1u] +
+                aWeights.z * uBoneRows[first.z + 1u] + aWeights.w * uBoneRows[first.w + 1u];
+    vec4 row2 = aWeights.x * uBoneRows[first.x + 2u] + aWeights.y * uBoneRows[first.y + 2u] +
+                aWeights.z * uBoneRows[first.z + 2u] + aWeights.w * uBoneRows[first.w + 2u];
+    vec4 position = vec4(aPosition, 1.0);
+    vec3 worldPosition = vec3(dot(row0, position), dot(row1, position), dot(row2, position));
 
-    vec3 normal = mat3(toWorld) * aNormal;
+    vec3 normal = vec3(dot(row0.xyz, aNormal), dot(row1.xyz, aNormal), dot(row2.xyz, aNormal));
     float length2 = dot(normal, normal);
     normal = length2 > 1e-20 ? normal * inversesqrt(length2) : vec3(0.0);
 
@@ -56,12 +62,12 @@ void main()
 
     vSpecular = vec3(0.0);
     if (uPower > 0.0 && lambert > 0.0) {
-        vec3 halfVector = normalize(normalize(uEye - worldPosition.xyz) + toLight);
+        vec3 halfVector = normalize(normalize(uEye - worldPosition) + toLight);
         vSpecular = clamp(uSpecular * pow(max(dot(normal, halfVector), 0.0), uPower), 0.0, 1.0);
     }
 
     vUv = aUv;
-    gl_Position = uViewProjection * worldPosition;
+    gl_Position = uViewProjection * vec4(worldPosition, 1.0);
 }
 )";
 
@@ -150,7 +156,6 @@ bool CreateModelProgram(int maxBones, ModelProgram& result)
     result.program = program;
     result.maxBones = maxBones;
     result.viewProjection = glGetUniformLocation(program, "uViewProjection");
-    result.world = glGetUniformLocation(program, "uWorld");
     result.eye = glGetUniformLocation(program, "uEye");
     result.lightDirection = glGetUniformLocation(program, "uLightDirection");
     result.ambient = glGetUniformLocation(program, "uAmbient");

@@ -26,12 +26,17 @@ enum Attribute : GLuint {
 // The uniform block binding point the bone matrices are read from.
 constexpr GLuint BoneBlockBinding = 0;
 
+// A bone as the shader reads it: the top three rows of its column-vector
+// matrix (std140: three vec4).
+struct BoneRows {
+    float rows[3][4];
+};
+
 struct ModelProgram {
     GLuint program = 0;
-    int maxBones = 0;  // size of the bone array in the shader
+    int maxBones = 0;  // bones the shader's array holds
     // Uniform locations, looked up once.
     GLint viewProjection = -1;
-    GLint world = -1;
     GLint eye = -1;
     GLint lightDirection = -1;
     GLint ambient = -1;
@@ -42,7 +47,7 @@ struct ModelProgram {
     GLint texture = -1;
 };
 
-// Compiles and links the program with room for `maxBones` matrices per mesh.
+// Compiles and links the program with room for `maxBones` bones per mesh.
 // false, with a diagnostic carrying the GL log, when that fails.
 bool CreateModelProgram(int maxBones, ModelProgram& program);
 void DestroyModelProgram(ModelProgram& program);
