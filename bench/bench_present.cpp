@@ -30,20 +30,35 @@ bool StartPlatform(benchmark::State& state, bool paced)
     return false;
 }
 
-// One iteration: 60 turns of the demo's loop without its model.
+// One iteration: 60 turns of the demo's loop without its model. The first
+// present of a run goes at once, so one is made before timing starts. The
+// counters give the shortest and longest time between two presents.
 void SixtyFrames(benchmark::State& state, bool paced)
 {
     if (!StartPlatform(state, paced)) return;
     SetBackgroundColor(128, 128, 128);
+    ProcessMessages();
+    ClearDrawTarget();
+    PresentFrame();
+    using Clock = std::chrono::steady_clock;
+    double shortest = 1e9, longest = 0;
+    Clock::time_point last = Clock::now();
     for (auto _ : state) {
         for (int frame = 0; frame < Frames; ++frame) {
             ProcessMessages();
             ClearDrawTarget();
             PresentFrame();
+            Clock::time_point now = Clock::now();
+            double interval = std::chrono::duration<double, std::milli>(now - last).count();
+            last = now;
+            shortest = interval < shortest ? interval : shortest;
+            longest = interval > longest ? interval : longest;
         }
     }
     state.counters["frames_per_second"] =
         benchmark::Counter(double(Frames) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["shortest_ms"] = shortest;
+    state.counters["longest_ms"] = longest;
     EndPlatform();
 }
 
