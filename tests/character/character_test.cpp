@@ -301,49 +301,57 @@ Vec3 RestAnkle(const xfile::ModelData& m, const std::string& foot)
     return {-bone->offset.m[3][0], -bone->offset.m[3][1], -bone->offset.m[3][2]};
 }
 
-TEST_F(PosedCharacter, PlantedFootOfTheRunGoesBackTenUnitsAFrame)
+TEST_F(PosedCharacter, PlantedFootGoesBackAsFastAsTheCharacterTravels)
 {
     // Pinned, the character runs on the spot and the program moves it 10
     // units a frame toward its front (-Z): a foot on the ground must go back
     // (+Z) by just that much, or it would slide. Unpinned, the set's own
     // root motion carries the body instead, and the planted foot stands still.
-    for (bool pinned : {true, false}) {
-        SCOPED_TRACE(pinned ? "BasePoint pinned" : "root motion");
-        if (pinned) PinLikeTheProgram();
-        const int run = AttachAnimation(model_, kRun, AnimationSourceSelf, true);
-        ASSERT_GE(run, 0);
-        const float length = GetAnimationTotalTime(model_, run);
-        ASSERT_EQ(length, 8000.0f);
-        for (const char* foot : {"LeftFoot", "RightFoot"}) {
-            SCOPED_TRACE(foot);
-            const Vec3 rest = RestAnkle(*data_, foot);
-            const Vec3 sole = {rest.x, 0, rest.z - 30};  // under the ball of the foot
-            std::vector<Vec3> ankles, soles;
-            for (float t = 0; t <= length; t += kTicksPerFrame) {
-                SetAnimationTime(model_, run, t);
-                ankles.push_back(Skinned(rest, foot));
-                soles.push_back(Skinned(sole, foot));
+    // The walk does the same at half the speed.
+    const struct {
+        int set;
+        float length, speed;
+        int minPlanted, maxPlanted;  // frames on the ground per stride
+    } gaits[] = {{kRun, 8000, 10, 10, 20}, {0, 12800, 5, 30, 42}};
+    for (const auto& gait : gaits) {
+        for (bool pinned : {true, false}) {
+            SCOPED_TRACE(data_->animationSets[size_t(gait.set)].name + (pinned ? ", BasePoint pinned" : ", root motion"));
+            if (pinned) PinLikeTheProgram();
+            const int attachment = AttachAnimation(model_, gait.set, AnimationSourceSelf, true);
+            ASSERT_GE(attachment, 0);
+            const float length = GetAnimationTotalTime(model_, attachment);
+            ASSERT_EQ(length, gait.length);
+            for (const char* foot : {"LeftFoot", "RightFoot"}) {
+                SCOPED_TRACE(foot);
+                const Vec3 rest = RestAnkle(*data_, foot);
+                const Vec3 sole = {rest.x, 0, rest.z - 30};  // under the ball of the foot
+                std::vector<Vec3> ankles, soles;
+                for (float t = 0; t <= length; t += kTicksPerFrame) {
+                    SetAnimationTime(model_, attachment, t);
+                    ankles.push_back(Skinned(rest, foot));
+                    soles.push_back(Skinned(sole, foot));
+                }
+                float lowest = 1e9f;
+                for (const Vec3& a : ankles) lowest = std::min(lowest, a.y);
+                EXPECT_NEAR(lowest, rest.y, 0.05f) << "the ankle comes down to its standing height";
+                int planted = 0;
+                for (size_t i = 0; i + 1 < ankles.size(); ++i) {
+                    if (ankles[i].y > lowest + 0.05f || ankles[i + 1].y > lowest + 0.05f) continue;
+                    ++planted;
+                    const float expected = pinned ? gait.speed : 0.0f;
+                    EXPECT_NEAR(ankles[i + 1].z - ankles[i].z, expected, 0.02f) << "frame " << i;
+                    EXPECT_NEAR(ankles[i + 1].x - ankles[i].x, 0, 0.02f) << "frame " << i;
+                    EXPECT_NEAR(soles[i + 1].z - soles[i].z, expected, 0.02f) << "frame " << i;
+                    EXPECT_NEAR(soles[i].y, 0, 0.05f) << "the sole is flat on the ground, frame " << i;
+                }
+                EXPECT_GE(planted, gait.minPlanted);
+                EXPECT_LE(planted, gait.maxPlanted);
             }
-            float lowest = 1e9f;
-            for (const Vec3& a : ankles) lowest = std::min(lowest, a.y);
-            EXPECT_NEAR(lowest, rest.y, 0.05f) << "the ankle comes down to its standing height";
-            int planted = 0;
-            for (size_t i = 0; i + 1 < ankles.size(); ++i) {
-                if (ankles[i].y > lowest + 0.05f || ankles[i + 1].y > lowest + 0.05f) continue;
-                ++planted;
-                const float expected = pinned ? 10.0f : 0.0f;
-                EXPECT_NEAR(ankles[i + 1].z - ankles[i].z, expected, 0.02f) << "frame " << i;
-                EXPECT_NEAR(ankles[i + 1].x - ankles[i].x, 0, 0.02f) << "frame " << i;
-                EXPECT_NEAR(soles[i + 1].z - soles[i].z, expected, 0.02f) << "frame " << i;
-                EXPECT_NEAR(soles[i].y, 0, 0.05f) << "the sole is flat on the ground, frame " << i;
-            }
-            EXPECT_GE(planted, 10) << "a stance of many frames per stride";
-            EXPECT_LE(planted, 20) << "and a flight phase: it is a run";
+            DetachAnimation(model_, attachment);
+            models::ReleaseAll();
+            model_ = LoadModel(kBundled.c_str());
+            data_ = models::GetData(model_);
         }
-        DetachAnimation(model_, run);
-        models::ReleaseAll();
-        model_ = LoadModel(kBundled.c_str());
-        data_ = models::GetData(model_);
     }
 }
 
