@@ -352,27 +352,33 @@ bool Parser::meshNormals(RawMesh& mesh)
     return true;
 }
 
+// Only a mesh's first set of texture coordinates or colours is kept. Later
+// ones are read past without being stored, so a file cannot make the reader
+// refill a per-vertex array over and over.
 bool Parser::textureCoords(RawMesh& mesh)
 {
     uint32_t n;
-    if (!t_.readUint(n)) return false;
+    if (!readCount(n, 2, "texture coordinate count")) return false;
     if (n != mesh.positions.size())
         return t_.fail("expected " + std::to_string(mesh.positions.size()) +
                        " texture coordinates (one per vertex), found " + std::to_string(n));
-    std::vector<float> uvs(static_cast<size_t>(n) * 2);
-    for (float& f : uvs)
+    const bool keep = mesh.uvs.empty();
+    if (keep) mesh.uvs.resize(static_cast<size_t>(n) * 2);
+    for (size_t i = 0; i < static_cast<size_t>(n) * 2; ++i) {
+        float f;
         if (!t_.readFloat(f)) return false;
-    if (!skipChildren()) return false;
-    if (mesh.uvs.empty()) mesh.uvs = std::move(uvs);  // further sets are ignored
-    return true;
+        if (keep) mesh.uvs[i] = f;
+    }
+    return skipChildren();
 }
 
 bool Parser::vertexColors(RawMesh& mesh)
 {
     uint32_t n;
     if (!readCount(n, 5, "vertex colour count")) return false;
-    size_t nVertices = mesh.positions.size();
-    std::vector<float> colors(nVertices * 4, 1.0f);  // vertices the list leaves out stay white
+    const size_t nVertices = mesh.positions.size();
+    const bool keep = mesh.colors.empty();
+    if (keep) mesh.colors.assign(nVertices * 4, 1.0f);  // vertices the list leaves out stay white
     for (uint32_t i = 0; i < n; ++i) {
         uint32_t v;
         float rgba[4];
@@ -382,11 +388,9 @@ bool Parser::vertexColors(RawMesh& mesh)
                            std::to_string(v));
         for (float& c : rgba)
             if (!t_.readFloat(c)) return false;
-        std::copy(rgba, rgba + 4, colors.begin() + static_cast<long>(v) * 4);
+        if (keep) std::copy(rgba, rgba + 4, mesh.colors.begin() + static_cast<long>(v) * 4);
     }
-    if (!skipChildren()) return false;
-    if (mesh.colors.empty()) mesh.colors = std::move(colors);
-    return true;
+    return skipChildren();
 }
 
 bool Parser::materialList(RawMesh& mesh)
@@ -495,23 +499,24 @@ bool Parser::finishMesh(RawMesh& raw)
     for (size_t i = 0; i < nFile; ++i) out.originalVertex[i] = static_cast<uint32_t>(i);
     if (raw.hasNormals) {
         std::vector<uint32_t> normalOf(nFile, None);  // normal index per final vertex
-        std::vector<uint32_t> nextCopy(nFile, None);  // chain of copies of a file vertex
+        // Copies by (file vertex, normal index): a vertex may be split many
+        // times, so finding its copy must not walk a list.
+        std::unordered_map<uint64_t, uint32_t> copies;
         cornerVertex.resize(raw.corners.size());
         for (size_t c = 0; c < raw.corners.size(); ++c) {
             uint32_t v = raw.corners[c], n = raw.normalCorners[c];
             if (normalOf[v] == None) normalOf[v] = n;
-            uint32_t u = v;
-            while (normalOf[u] != n) {
-                if (nextCopy[u] == None) {
-                    uint32_t copy = static_cast<uint32_t>(out.originalVertex.size());
-                    out.originalVertex.push_back(v);
-                    normalOf.push_back(n);
-                    nextCopy.push_back(None);
-                    nextCopy[u] = copy;
-                }
-                u = nextCopy[u];
+            if (normalOf[v] == n) {
+                cornerVertex[c] = v;
+                continue;
             }
-            cornerVertex[c] = u;
+            auto inserted = copies.emplace((static_cast<uint64_t>(v) << 32) | n,
+                                           static_cast<uint32_t>(out.originalVertex.size()));
+            if (inserted.second) {
+                out.originalVertex.push_back(v);
+                normalOf.push_back(n);
+            }
+            cornerVertex[c] = inserted.first->second;
         }
         out.normals.resize(out.originalVertex.size(), Vec3{0, 0, 0});
         for (size_t i = 0; i < normalOf.size(); ++i)
