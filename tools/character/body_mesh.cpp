@@ -373,11 +373,7 @@ void AddHead(Builder& b)
     glm::dvec3 p, n;
     head.At(0, -0.06, p, n);
     const glm::dvec3 axis = glm::normalize(glm::dvec3(0, -0.25, -1));
-    const size_t first = b.Lathe(p + axis * 6.0, axis, {1, 0, 0}, EllipsoidProfile(11, 13, 20, 8), 12,
-                                 Only(Skin), Rigid(Head));
-    // The lathe's last ring is its tip pole.
-    b.mesh.noseTip = b.mesh.positions.size() - 1;
-    (void)first;
+    b.Lathe(p + axis * 6.0, axis, {1, 0, 0}, EllipsoidProfile(11, 13, 20, 8), 12, Only(Skin), Rigid(Head));
 }
 
 void AddHair(Builder& b)

@@ -40,7 +40,6 @@ struct BodyMesh {
     std::vector<uint32_t> indices;         // clockwise seen from outside
     std::vector<uint32_t> triangleMaterial;
     std::vector<Influences> influences;    // per vertex
-    size_t noseTip = 0;                    // index of the vertex at the tip of the nose
 };
 
 BodyMesh BuildBody();
