@@ -9,6 +9,10 @@
 //
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
 // (forced on here) turn them into SDL_QUIT.
+//
+// The end-to-end test script (testing/test_script.h) hooks into
+// ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
+// nothing.
 #include <SDL.h>
 #include <epoxy/gl.h>
 
