@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 
 #include "xfile/xfile_inflate.h"
@@ -99,6 +100,12 @@ bool ReadFile(const std::string& path, ModelData& out, std::string& error)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = path + ": cannot open the file (" + std::strerror(errno) + ")";
+        return false;
+    }
+    struct stat info;
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        error = path + ": not a regular file";
         return false;
     }
     std::vector<uint8_t> bytes;

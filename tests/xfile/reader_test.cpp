@@ -512,6 +512,8 @@ TEST(ReadFile, NamesTheFileItCannotOpen)
     std::string error;
     EXPECT_FALSE(xfile::ReadFile("/nonexistent/dir/model.x", model, error));
     EXPECT_EQ(error, "/nonexistent/dir/model.x: cannot open the file (No such file or directory)");
+    EXPECT_FALSE(xfile::ReadFile(XFILE_FIXTURES, model, error));
+    EXPECT_EQ(error, std::string(XFILE_FIXTURES) + ": not a regular file");
 }
 
 }  // namespace
