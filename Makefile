@@ -44,7 +44,8 @@ fuzz: deps test-deps
 	cmake --build --preset fuzz --target fuzz_xfile -j $(JOBS)
 	mkdir -p build-fuzz/xfile-corpus
 	build-fuzz/tests/fuzz_xfile -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -rss_limit_mb=1024 \
-	  -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 build-fuzz/xfile-corpus tests/xfile/fixtures
+	  -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 -dict=tests/xfile/fuzz_xfile.dict \
+	  build-fuzz/xfile-corpus tests/xfile/fixtures
 
 clean:
 	rm -rf build build-asan build-fuzz

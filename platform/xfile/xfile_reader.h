@@ -11,7 +11,10 @@
 namespace xfile {
 
 // Read a whole file. True on success; false with a one-line message in
-// `error` ("<file>: line N: expected ..." or "<file>: byte N: ...").
+// `error` ("<file>: line N: expected ..." for text, "<file>: byte N: ..." for
+// binary; in a compressed file "line N of the inflated text" or "byte N of
+// the inflated data"), and `out` left empty. Nothing is printed and nothing
+// is thrown. Unresolvable names are not errors: see ModelData::warnings.
 bool ReadFile(const std::string& path, ModelData& out, std::string& error);
 
 // Read from memory; `name` is used in error messages only.
