@@ -1,6 +1,8 @@
 // picture.cpp: see picture.h.
 #include "picture.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace e2e {
@@ -54,6 +56,43 @@ int CountPixels(const Image& image, const std::function<bool(int, int, int)>& ma
             if (match(p[0], p[1], p[2])) ++n;
         }
     return n;
+}
+
+namespace {
+double ShiftedDifference(const Image& a, const Figure& fa, const Image& b, const Figure& fb, int ox, int oy,
+                         int tolerance)
+{
+    long figure = 0, different = 0;
+    for (int y = std::min(fa.top, fb.top - oy); y <= std::max(fa.bottom, fb.bottom - oy); ++y)
+        for (int x = std::min(fa.left, fb.left - ox); x <= std::max(fa.right, fb.right - ox); ++x) {
+            int bx = x + ox, by = y + oy;
+            if (x < 0 || y < 0 || x >= a.width || y >= a.height) continue;
+            if (bx < 0 || by < 0 || bx >= b.width || by >= b.height) continue;
+            const unsigned char *pa = a.at(x, y), *pb = b.at(bx, by);
+            if (IsBackground(pa, 6) && IsBackground(pb, 6)) continue;
+            ++figure;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(pa[c] - pb[c]) > tolerance) {
+                    ++different;
+                    break;
+                }
+        }
+    return figure ? double(different) / figure : 1.0;
+}
+}  // namespace
+
+double ShapeDifference(const Image& a, const Image& b, int tolerance)
+{
+    Figure fa = FindFigure(a), fb = FindFigure(b);
+    if (!fa.pixels || !fb.pixels || a.width != b.width || a.height != b.height) return 1.0;
+    // Start from the centres' offset and take the best shift near it (a pose
+    // moves the centre a little by itself).
+    int cx = int(std::lround(fb.centerX - fa.centerX)), cy = int(std::lround(fb.centerY - fa.centerY));
+    double best = 1.0;
+    for (int oy = cy - 4; oy <= cy + 4; ++oy)
+        for (int ox = cx - 4; ox <= cx + 4; ++ox)
+            best = std::min(best, ShiftedDifference(a, fa, b, fb, ox, oy, tolerance));
+    return best;
 }
 
 double DifferentFraction(const Image& a, const Image& b, int tolerance)

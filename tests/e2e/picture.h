@@ -21,6 +21,12 @@ bool AllBackground(const Image& image, int tolerance = 0);
 // Number of pixels (within the figure's box) for which `match` holds.
 int CountPixels(const Image& image, const std::function<bool(int r, int g, int b)>& match);
 
+// How different two views of the figure are once the second is shifted so
+// the figures' centres meet: the fraction of the figures' pixels whose colour
+// differs by more than `tolerance` in some channel. Near 0 for the same pose
+// seen from (almost) the same angle.
+double ShapeDifference(const Image& a, const Image& b, int tolerance = 40);
+
 // Fraction of pixels that differ by more than `tolerance` in any channel (same size images).
 double DifferentFraction(const Image& a, const Image& b, int tolerance = 8);
 
