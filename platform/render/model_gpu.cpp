@@ -95,12 +95,12 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             PlatformLog("DrawModel: model %d: mesh %zu \"%s\": %zu triangles name missing vertices; left out", handle, m,
                         source.name.c_str(), dropped);
         mesh.matrixCount = geometry.matrixCount;
-        if (geometry.matrixCount > settings.maxBones) {
-            PlatformLog("DrawModel: model %d: mesh %zu \"%s\" has %d bones, more than the %d this renderer can pose; "
+        if (geometry.indices.empty() || geometry.matrixCount <= 0) continue;
+        if (bones + static_cast<size_t>(geometry.matrixCount) > settings.maxBones) {
+            PlatformLog("DrawModel: model %d: mesh %zu \"%s\": its %d bones overflow the %zu a model can have here; "
                         "not drawn", handle, m, source.name.c_str(), geometry.matrixCount, settings.maxBones);
             continue;
         }
-        if (geometry.indices.empty() || geometry.matrixCount <= 0) continue;
 
         for (const xfile::Material& material : geometry.materials) {
             GpuMaterial gpu;
@@ -116,9 +116,6 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
         mesh.ranges = geometry.ranges;
         UploadGeometry(geometry, mesh);
 
-        // Each mesh's matrices start at an offset the uniform buffer may be bound at.
-        size_t align = static_cast<size_t>(settings.bonesPerAlignment);
-        bones = (bones + align - 1) / align * align;
         mesh.firstBone = bones;
         bones += static_cast<size_t>(geometry.matrixCount);
         mesh.drawable = true;
@@ -126,13 +123,16 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
 
     model.boneStaging.assign(bones, BoneRows{});
     if (bones > 0) {
-        // Room for a whole shader-sized array after the last mesh's offset: the
-        // bound range must cover the block the shader declares.
-        size_t bytes = (bones + static_cast<size_t>(settings.maxBones)) * sizeof(BoneRows);
         glGenBuffers(1, &model.boneBuffer);
-        glBindBuffer(GL_UNIFORM_BUFFER, model.boneBuffer);
-        glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_DYNAMIC_DRAW);
-        glBindBuffer(GL_UNIFORM_BUFFER, 0);
+        glBindBuffer(GL_TEXTURE_BUFFER, model.boneBuffer);
+        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(bones * sizeof(BoneRows)), nullptr, GL_DYNAMIC_DRAW);
+        glBindBuffer(GL_TEXTURE_BUFFER, 0);
+        glGenTextures(1, &model.boneTexture);
+        glActiveTexture(GL_TEXTURE0 + BoneTextureUnit);
+        glBindTexture(GL_TEXTURE_BUFFER, model.boneTexture);
+        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, model.boneBuffer);
+        glBindTexture(GL_TEXTURE_BUFFER, 0);
+        glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
     }
 }
 
@@ -144,6 +144,7 @@ void ReleaseModel(GpuModel& model)
         if (mesh.indexBuffer) glDeleteBuffers(1, &mesh.indexBuffer);
     }
     if (!model.textures.empty()) glDeleteTextures(static_cast<GLsizei>(model.textures.size()), model.textures.data());
+    if (model.boneTexture) glDeleteTextures(1, &model.boneTexture);
     if (model.boneBuffer) glDeleteBuffers(1, &model.boneBuffer);
     model = GpuModel();
 }

@@ -30,7 +30,7 @@ struct GpuMesh {
     std::vector<GpuMaterial> materials;
     int matrixCount = 0;      // matrices the mesh's pose has
     size_t firstBone = 0;     // where they go in the model's bone buffer, in bones
-    bool drawable = false;    // false for a mesh that cannot be drawn (no triangles, too many bones)
+    bool drawable = false;    // false for a mesh that cannot be drawn (no triangles, no room for its bones)
 };
 
 struct GpuModel {
@@ -38,13 +38,13 @@ struct GpuModel {
     uint32_t serial = 0;             // the model slot's serial at upload
     std::vector<GpuMesh> meshes;     // parallel to the model's meshes
     std::vector<GLuint> textures;    // owned, one per distinct texture file
-    GLuint boneBuffer = 0;              // uniform buffer with every mesh's bones
+    GLuint boneBuffer = 0;              // every mesh's bones, read through boneTexture
+    GLuint boneTexture = 0;             // buffer texture over boneBuffer
     std::vector<BoneRows> boneStaging;  // the pose gathered before its one upload per draw
 };
 
 struct UploadSettings {
-    int maxBones;           // bone array size of the shader
-    int bonesPerAlignment;  // uniform buffer offsets must be multiples of this many bones
+    size_t maxBones;        // bones one buffer texture can hold
     GLuint whiteTexture;
 };
 

@@ -26,10 +26,6 @@
 
 namespace {
 
-// Limits the bone array the shader declares (48 KiB of uniform block; common
-// drivers offer 64 KiB, the GL minimum of 16 KiB still gives 341 bones).
-constexpr int BoneArrayLimit = 1024;
-
 // The scene's one light, which the program never changes.
 const glm::vec3 LightDirection = glm::normalize(glm::vec3(1.0f, -1.0f, 1.0f));
 constexpr float Ambient = 0.33f;
@@ -69,11 +65,12 @@ bool Refuse(const char* operation)
 
 void DrawMeshes(const render::GpuModel& model)
 {
+    glActiveTexture(GL_TEXTURE0 + render::BoneTextureUnit);
+    glBindTexture(GL_TEXTURE_BUFFER, model.boneTexture);
+    glActiveTexture(GL_TEXTURE0 + render::MaterialTextureUnit);
     for (const render::GpuMesh& mesh : model.meshes) {
         if (!mesh.drawable) continue;
-        glBindBufferRange(GL_UNIFORM_BUFFER, render::BoneBlockBinding, model.boneBuffer,
-                          static_cast<GLintptr>(mesh.firstBone * sizeof(render::BoneRows)),
-                          static_cast<GLsizeiptr>(state.program.maxBones * sizeof(render::BoneRows)));
+        glUniform1i(state.program.boneBase, static_cast<GLint>(mesh.firstBone * 3));
         glBindVertexArray(mesh.vertexArray);
         for (const render::MaterialRange& range : mesh.ranges) {
             const render::GpuMaterial& material = mesh.materials[range.material];
@@ -101,31 +98,21 @@ bool Init(int drawableWidth, int drawableHeight)
         return false;
     }
 
-    GLint blockBytes = 0, alignment = 0;
-    glGetIntegerv(GL_MAX_UNIFORM_BLOCK_SIZE, &blockBytes);
-    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
-    int maxBones = blockBytes / static_cast<int>(sizeof(BoneRows));
-    if (maxBones > BoneArrayLimit) maxBones = BoneArrayLimit;
-    if (maxBones < 1) {
-        PlatformLog("InitPlatform: the GL context offers no uniform blocks for bone matrices");
-        return false;
-    }
-    if (!CreateModelProgram(maxBones, state.program)) return false;
+    if (!CreateModelProgram(state.program)) return false;
+    GLint texels = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
 
     state.drawableWidth = drawableWidth;
     state.drawableHeight = drawableHeight;
     state.whiteTexture = CreateWhiteTexture();
-    // Offsets must be multiples of the alignment; bones are 48 bytes, so step
-    // in whole multiples of both.
-    int perAlignment = 1;
-    while (alignment > 0 && (perAlignment * static_cast<int>(sizeof(BoneRows))) % alignment != 0) ++perAlignment;
-    state.upload = UploadSettings{maxBones, perAlignment, state.whiteTexture};
+    state.upload = UploadSettings{static_cast<size_t>(texels > 0 ? texels : 0) / 3, state.whiteTexture};
 
     glUseProgram(state.program.program);
     glUniform3f(state.program.lightDirection, LightDirection.x, LightDirection.y, LightDirection.z);
     glUniform3f(state.program.ambient, Ambient, Ambient, Ambient);
-    glUniform1i(state.program.texture, 0);
-    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(state.program.texture, MaterialTextureUnit);
+    glUniform1i(state.program.bones, BoneTextureUnit);
+    glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
@@ -258,10 +245,10 @@ int DrawModel(int model)
                 for (int column = 0; column < 4; ++column) bone.rows[row][column] = placed[column][row];
         }
     }
-    glBindBuffer(GL_UNIFORM_BUFFER, gpu.boneBuffer);
-    glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(gpu.boneStaging.size() * sizeof(render::BoneRows)),
+    glBindBuffer(GL_TEXTURE_BUFFER, gpu.boneBuffer);
+    glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(gpu.boneStaging.size() * sizeof(render::BoneRows)),
                     gpu.boneStaging.data());
-    glBindBuffer(GL_UNIFORM_BUFFER, 0);
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
 
     glUseProgram(state.program.program);
     if (state.cameraChanged) {

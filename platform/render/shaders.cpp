@@ -1,7 +1,6 @@
 // shaders.cpp: source, compilation and uniform look-up of the model program.
 #include "render/shaders.h"
 
-#include <cstdio>
 #include <string>
 
 #include "log.h"
@@ -20,10 +19,14 @@ layout(location = 5) in vec4 aWeights;
 
 // Per bone of the mesh being drawn, the first three rows of the column-vector
 // matrix model world * (offset * bone world), or of model world * frame world
-// for an unskinned mesh; the fourth row of an affine matrix is (0, 0, 0, 1).
-layout(std140) uniform Bones {
-    vec4 uBoneRows[3 * MAX_BONES];
-};
+// for an unskinned mesh (the fourth row of an affine matrix is 0, 0, 0, 1),
+// as three texels from uBoneBase on. A buffer texture rather than a uniform
+// block: software GL compiles and runs its per-vertex fetches about twice as
+// fast, and its size is no limit on the bones of a mesh.
+uniform samplerBuffer uBones;
+uniform int uBoneBase;
+
+vec4 BoneRow(uint index) { return texelFetch(uBones, uBoneBase + int(index)); }
 
 uniform mat4 uViewProjection;
 uniform vec3 uEye;             // camera position, for the specular half vector
@@ -42,12 +45,12 @@ void main()
 {
     // Blend the rows of the four influences, then transform once.
     uvec4 first = aBones * 3u;
-    vec4 row0 = aWeights.x * uBoneRows[first.x] + aWeights.y * uBoneRows[first.y] +
-                aWeights.z * uBoneRows[first.z] + aWeights.w * uBoneRows[first.w];
-    vec4 row1 = aWeights.x * uBoneRows[first.x + 1u] + aWeights.y * uBoneRows[first.y + 1u] +
-                aWeights.z * uBoneRows[first.z + 1u] + aWeights.w * uBoneRows[first.w + 1u];
-    vec4 row2 = aWeights.x * uBoneRows[first.x + 2u] + aWeights.y * uBoneRows[first.y + 2u] +
-                aWeights.z * uBoneRows[first.z + 2u] + aWeights.w * uBoneRows[first.w + 2u];
+    vec4 row0 = aWeights.x * BoneRow(first.x) + aWeights.y * BoneRow(first.y) +
+                aWeights.z * BoneRow(first.z) + aWeights.w * BoneRow(first.w);
+    vec4 row1 = aWeights.x * BoneRow(first.x + 1u) + aWeights.y * BoneRow(first.y + 1u) +
+                aWeights.z * BoneRow(first.z + 1u) + aWeights.w * BoneRow(first.w + 1u);
+    vec4 row2 = aWeights.x * BoneRow(first.x + 2u) + aWeights.y * BoneRow(first.y + 2u) +
+                aWeights.z * BoneRow(first.z + 2u) + aWeights.w * BoneRow(first.w + 2u);
     vec4 position = vec4(aPosition, 1.0);
     vec3 worldPosition = vec3(dot(row0, position), dot(row1, position), dot(row2, position));
 
@@ -112,11 +115,9 @@ GLuint Compile(GLenum stage, const std::string& header, const char* body)
 
 }  // namespace
 
-bool CreateModelProgram(int maxBones, ModelProgram& result)
+bool CreateModelProgram(ModelProgram& result)
 {
-    char defines[96];
-    std::snprintf(defines, sizeof(defines), "#version 330 core\n#define MAX_BONES %d\n", maxBones);
-    const std::string header = defines;
+    const std::string header = "#version 330 core\n";
 
     GLuint vertex = Compile(GL_VERTEX_SHADER, header, VertexSource);
     GLuint fragment = Compile(GL_FRAGMENT_SHADER, header, FragmentSource);
@@ -144,17 +145,8 @@ bool CreateModelProgram(int maxBones, ModelProgram& result)
         return false;
     }
 
-    GLuint block = glGetUniformBlockIndex(program, "Bones");
-    if (block == GL_INVALID_INDEX) {
-        PlatformLog("InitPlatform: the model shader program has no bone block");
-        glDeleteProgram(program);
-        return false;
-    }
-    glUniformBlockBinding(program, block, BoneBlockBinding);
-
     result = ModelProgram();
     result.program = program;
-    result.maxBones = maxBones;
     result.viewProjection = glGetUniformLocation(program, "uViewProjection");
     result.eye = glGetUniformLocation(program, "uEye");
     result.lightDirection = glGetUniformLocation(program, "uLightDirection");
@@ -164,6 +156,8 @@ bool CreateModelProgram(int maxBones, ModelProgram& result)
     result.power = glGetUniformLocation(program, "uPower");
     result.emissive = glGetUniformLocation(program, "uEmissive");
     result.texture = glGetUniformLocation(program, "uTexture");
+    result.bones = glGetUniformLocation(program, "uBones");
+    result.boneBase = glGetUniformLocation(program, "uBoneBase");
     return true;
 }
 

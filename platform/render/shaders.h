@@ -23,18 +23,18 @@ enum Attribute : GLuint {
     AttributeWeights = 5,
 };
 
-// The uniform block binding point the bone matrices are read from.
-constexpr GLuint BoneBlockBinding = 0;
+// Texture units: the material's texture, and the buffer texture of bones.
+constexpr GLint MaterialTextureUnit = 0;
+constexpr GLint BoneTextureUnit = 1;
 
 // A bone as the shader reads it: the top three rows of its column-vector
-// matrix (std140: three vec4).
+// matrix, three RGBA32F texels.
 struct BoneRows {
     float rows[3][4];
 };
 
 struct ModelProgram {
     GLuint program = 0;
-    int maxBones = 0;  // bones the shader's array holds
     // Uniform locations, looked up once.
     GLint viewProjection = -1;
     GLint eye = -1;
@@ -45,11 +45,13 @@ struct ModelProgram {
     GLint power = -1;
     GLint emissive = -1;
     GLint texture = -1;
+    GLint bones = -1;
+    GLint boneBase = -1;
 };
 
-// Compiles and links the program with room for `maxBones` bones per mesh.
-// false, with a diagnostic carrying the GL log, when that fails.
-bool CreateModelProgram(int maxBones, ModelProgram& program);
+// Compiles and links the program; false, with a diagnostic carrying the GL
+// log, when that fails.
+bool CreateModelProgram(ModelProgram& program);
 void DestroyModelProgram(ModelProgram& program);
 
 }  // namespace render
