@@ -18,6 +18,7 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <dirent.h>
 #include <map>
