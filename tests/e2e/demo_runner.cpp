@@ -43,8 +43,15 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
             entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("PLATFORM_", 0) == 0)
             continue;
+        // In the sanitizer build: the GL driver is unloaded when the program
+        // ends, so LeakSanitizer sees the driver's own allocations as leaks of
+        // an unknown module it cannot suppress by name. Our code's leaks are
+        // checked by the in-process tests, which keep the driver loaded.
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) continue;
         env.push_back(entry);
     }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
     env.push_back("MESA_SHADER_CACHE_DISABLE=true");
     for (const std::string& e : extra) env.push_back(e);
     return env;
