@@ -95,6 +95,7 @@ private:
     ModelData& m_;
     int depth_ = 0;
     std::unordered_map<std::string, Material> namedMaterials_;
+    size_t copiedMaterialBytes_ = 0;
     // Animation target names, parallel to each set's channels until resolved.
     std::vector<std::vector<std::string>> channelTargets_;
 };
@@ -420,7 +421,15 @@ bool Parser::materialList(RawMesh& mesh)
             auto found = namedMaterials_.find(Str(name));
             if (found == namedMaterials_.end())
                 return t_.fail("expected an earlier Material named '" + Str(name) + "'");
-            if (materials.size() < nMaterials) materials.push_back(found->second);
+            if (materials.size() < nMaterials) {
+                // A reference costs a few bytes of file but copies a whole
+                // material (texture name included), so copies have a budget.
+                copiedMaterialBytes_ += sizeof(Material) + found->second.texture.size();
+                if (copiedMaterialBytes_ > t_.size() * 32 + (1u << 20))
+                    return t_.fail("expected fewer material references than this (their copies exceed " +
+                                   std::to_string(copiedMaterialBytes_ >> 20) + " MB)");
+                materials.push_back(found->second);
+            }
             return true;
         });
     if (!ok) return false;

@@ -90,6 +90,8 @@ public:
     // Records a one-line error at the current token: "<where>: <what>".
     // Always returns false, so callers can `return fail(...)`.
     bool fail(const std::string& what);
+    // Size of the whole body, for budgets proportional to the input.
+    size_t size() const { return static_cast<size_t>(end_ - begin_); }
     const std::string& error() const { return error_; }
 
 private:

@@ -395,6 +395,13 @@ std::string SkinText(const std::string& weights)
     return Text(std::string("Frame Bone {} Mesh {") + Triangle + " SkinWeights { \"Bone\"; " + weights + Identity16 + " } }");
 }
 
+std::string Repeat(const std::string& s, int n)
+{
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 struct Malformed {
     const char* what;
     std::string bytes;
@@ -436,6 +443,10 @@ std::vector<Malformed> MalformedCases()
         {"reference to a material that does not exist",
          Text(std::string("Mesh {") + Triangle + "\n MeshMaterialList { 1; 1; 0; { Nope } }\n}"),
          "line 2: expected an earlier Material named 'Nope'"},
+        {"material references copying far more than the file holds",
+         Text("Material M {1;1;1;1;;0;0;0;0;;0;0;0;; TextureFilename {\"" + std::string(4000, 't') + "\";}}\n" +
+              std::string("Mesh {") + Triangle + " MeshMaterialList { 400; 1; 0; " + Repeat("{M}", 400) + " }\n}"),
+         "line 2: expected fewer material references than this (their copies exceed 1 MB)"},
         {"normal index past the normal count",
          Text(std::string("Mesh {") + Triangle + "\n MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; }\n}"),
          "line 2: expected a normal index below 1, found 1"},
