@@ -100,6 +100,16 @@ TEST_F(Drawing, FaceTowardTheLightIsLitAndTheOtherOnlyByAmbient)
     for (int channel : {a.r, a.g, a.b}) EXPECT_NEAR(channel, litValue, 2);
     for (int channel : {b.r, b.g, b.b}) EXPECT_NEAR(channel, ambientValue, 2);
 
+    // A specular highlight adds to the lit face only: no highlight without N.L > 0.
+    int shiny = LoadFixture("shiny_wedge.x");
+    frame = Render("shiny_wedge", [&] { ASSERT_EQ(DrawModel(shiny), 0); });
+    Rgb c = frame.At(int(lit.x), int(lit.y)), d = frame.At(int(unlit.x), int(unlit.y));
+    EXPECT_GT(c.r, litValue + 15);
+    EXPECT_EQ(c.r, c.g);
+    EXPECT_EQ(c.g, c.b);
+    EXPECT_NEAR(d.r, ambientValue, 2);
+    SetModelPosition(shiny, {10000, 0, 0});
+
     // Turned half round, the other face takes the light; its back faces
     // (which the camera would see now) are culled, so nothing is drawn.
     frame = Render("wedge_turned", [&] {
@@ -108,6 +118,23 @@ TEST_F(Drawing, FaceTowardTheLightIsLitAndTheOtherOnlyByAmbient)
     });
     glm::vec2 middle = Project({50, 200, 50});
     EXPECT_TRUE(pixeltest::IsBackground(frame.At(int(middle.x), int(middle.y))));
+}
+
+TEST_F(Drawing, DiffuseAlphaBlendsAndVertexColoursTintTheDiffuse)
+{
+    ASSERT_EQ(SetCameraPositionAndTarget({0, 0, -1000}, {0, 0, 0}), 0);
+    int model = LoadFixture("colours.x");
+    Frame frame = Render("colours", [&] { ASSERT_EQ(DrawModel(model), 0); });
+    glm::vec2 left = Project({-150, 0, 0}, {0, 0, -1000}, {0, 0, 0});
+    glm::vec2 right = Project({150, 0, 0}, {0, 0, -1000}, {0, 0, 0});
+    // Saturated white at alpha 0.5 over the grey 128.
+    Rgb half = frame.At(int(left.x), int(left.y));
+    for (int channel : {half.r, half.g, half.b}) EXPECT_NEAR(channel, (255 + 128) / 2.0, 1.5);
+    // White diffuse times green vertex colour, lit by ambient 0.33 plus N.L = 1/sqrt(3).
+    Rgb green = frame.At(int(right.x), int(right.y));
+    EXPECT_EQ(green.r, 0);
+    EXPECT_NEAR(green.g, 255 * (0.33 + 1 / std::sqrt(3.0)), 2);
+    EXPECT_EQ(green.b, 0);
 }
 
 TEST_F(Drawing, OperationsRefuseWhatTheyCannotDo)
