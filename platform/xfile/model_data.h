@@ -125,7 +125,7 @@ struct ModelData {
     // have them: an Animation whose target names no frame is left out of its
     // set (the set itself keeps its index); a SkinWeights naming no frame
     // keeps its bone with frame -1. Each is noted here as one line for the
-    // caller to log.
+    // caller to log (the first 32, then one line with the count of the rest).
     std::vector<std::string> warnings;
 };
 

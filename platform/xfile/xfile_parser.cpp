@@ -719,6 +719,15 @@ bool Parser::animationOptions(Channel& channel)
 // name wins, names match exactly).
 void Parser::resolveNames()
 {
+    // A few notes say what is wrong; thousands would only cost memory.
+    constexpr size_t MaxWarnings = 32;
+    size_t unnoted = 0;
+    auto warn = [&](auto message) {
+        if (m_.warnings.size() < MaxWarnings)
+            m_.warnings.push_back(Printable(message()));
+        else
+            ++unnoted;
+    };
     std::unordered_map<std::string_view, int> frameByName;
     frameByName.reserve(m_.frames.size());
     for (size_t i = 0; i < m_.frames.size(); ++i)
@@ -731,10 +740,12 @@ void Parser::resolveNames()
             const std::string& target = channelTargets_[s][c];
             auto found = frameByName.find(target);
             if (found == frameByName.end()) {
-                m_.warnings.push_back(Printable("animation set '" + set.name + "': " +
-                                                (target.empty() ? std::string("an animation names no frame")
-                                                                : "no frame named '" + target + "'") +
-                                                "; that animation is left out"));
+                warn([&] {
+                    return "animation set '" + set.name + "': " +
+                           (target.empty() ? std::string("an animation names no frame")
+                                           : "no frame named '" + target + "'") +
+                           "; that animation is left out";
+                });
                 continue;
             }
             set.channels[c].frame = found->second;
@@ -755,10 +766,14 @@ void Parser::resolveNames()
             if (found != frameByName.end()) {
                 bone.frame = found->second;
             } else {
-                m_.warnings.push_back(Printable("mesh '" + mesh.name + "': SkinWeights names no frame '" +
-                                                bone.frameName + "'; that bone is bound to no frame (frame -1)"));
+                warn([&] {
+                    return "mesh '" + mesh.name + "': SkinWeights names no frame '" + bone.frameName +
+                           "'; that bone is bound to no frame (frame -1)";
+                });
             }
         }
+    if (unnoted)
+        m_.warnings.push_back("and " + std::to_string(unnoted) + " more names that match no frame");
 }
 
 bool Parser::run()
