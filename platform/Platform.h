@@ -101,9 +101,9 @@ DirectionBits ReadInput(int source);
 
 // ---- Draw target, camera, clearing ---------------------------------------
 
-// Draw into a target (ScreenBackBuffer) and reset the camera to its defaults (60 degree vertical field of view). 0, or -1.
+// Draw into a target (ScreenBackBuffer) and reset the camera: 60 degree vertical field of view, from (0, 0, -1000) at the origin, near 10, far 10000. 0, or -1.
 int SetDrawTarget(int target);
-// Look from position at target, up along world Y (left-handed look-at). 0, or -1 when position == target or not initialised.
+// Look from position at target, up along world Y (left-handed look-at). 0, or -1 when position == target, the view is vertical, or not initialised.
 int SetCameraPositionAndTarget(Vec3 position, Vec3 target);
 // Set the perspective projection's near and far clip distances. 0, or -1 when not 0 < near < far.
 int SetCameraNearFar(float nearDistance, float farDistance);
@@ -116,7 +116,7 @@ int ClearDrawTarget();
 
 // Load a .X model file (a relative path is taken from the working directory). Model handle >= 0, or -1.
 int LoadModel(const char* path);
-// Rotate the model by x, y, z radians (then translate) when drawn. 0, or -1 for an invalid model.
+// Rotate the model about X, then Y, then Z by these radians (then translate) when drawn. 0, or -1 for an invalid model.
 int SetModelRotation(int model, Vec3 radians);
 // Place the model's origin at position when drawn. 0, or -1 for an invalid model.
 int SetModelPosition(int model, Vec3 position);
