@@ -177,6 +177,9 @@ VirtualDisplay::VirtualDisplay()
     close(fds[0]);
     if (n <= 0) return;
     name_ = ":" + std::to_string(std::atoi(buffer));
+    // Windows come and go while we walk the tree (a program's start-up makes
+    // short-lived ones): an error about a vanished window is not fatal here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     display_ = XOpenDisplay(name_.c_str());
 }
 
