@@ -10,6 +10,15 @@
 // screen here too. Back faces are culled, as Direct3D does by default: a
 // model looks the same as there, holes included where a file's winding is
 // reversed.
+//
+// Materials: diffuse RGBA, specular colour and power, emissive, and a
+// texture; vertex colours, where a mesh has them, multiply the diffuse
+// colour (alpha included). A mesh without materials draws white. Alpha
+// blends over what is already drawn (in draw order, nothing is sorted), and
+// fully transparent texels are not drawn at all. The aspect ratio is the
+// drawable's width over its height, Direct3D's convention for the same
+// picture; the viewport is the whole drawable, which may exceed 640x480.
+// Multisampling is on whenever the window got a multisampled context.
 #include <epoxy/gl.h>
 
 #include <cmath>
