@@ -3,8 +3,13 @@
 # character beside a program that only draws one triangle on the same stack
 # (first_frame_triangle). Headless (SDL's offscreen driver), median of 11
 # runs each; the stamp is taken just before the first swap.
-# Usage: bench/first_frame.sh [build-dir]
+# Mesa's shader cache is off, so every run compiles its shaders (on software
+# GL that is most of the difference); with --warm-cache both programs use a
+# cache of their own, filled by one run first, as a user's second start would.
+# Usage: bench/first_frame.sh [--warm-cache] [build-dir]
 set -euo pipefail
+warm=0
+if [ "${1:-}" = --warm-cache ]; then warm=1; shift; fi
 build=${1:-build}
 demo=$(realpath "$build/demo/character-demo")
 triangle=$(realpath "$build/bench/first_frame_triangle")
@@ -15,6 +20,11 @@ cd "$work"
 unset DISPLAY WAYLAND_DISPLAY
 export SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" MESA_SHADER_CACHE_DISABLE=true PLATFORM_NO_PACING=1
 printf '0 stamp %s/stamp.txt\n1 close\n' "$work" > first.script
+if [ "$warm" = 1 ]; then
+  export MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR="$work/shader-cache"
+  PLATFORM_TEST_SCRIPT="$work/first.script" "$demo" > /dev/null
+  "$triangle" "$work/stamp.txt"
+fi
 
 # Prints the median, min and max in microseconds of 11 runs of "$@".
 measure() {
