@@ -87,6 +87,21 @@ TEST_F(Drawing, PlacedModelLandsWhereTheCameraMathsPutIt)
     }
 }
 
+TEST_F(Drawing, OneModelDrawnTwiceInAFrameShowsInBothPlaces)
+{
+    int model = LoadFixture("dot.x");
+    Frame frame = Render("twice", [&] {
+        SetModelPosition(model, {-400, 0, 0});
+        ASSERT_EQ(DrawModel(model), 0);
+        SetModelPosition(model, {400, 0, 0});
+        ASSERT_EQ(DrawModel(model), 0);
+    });
+    glm::vec2 left = Project({-400, 0, 0}), right = Project({400, 0, 0}), between = Project({0, 0, 0});
+    EXPECT_TRUE(IsYellow(frame.At(int(left.x), int(left.y))));
+    EXPECT_TRUE(IsYellow(frame.At(int(right.x), int(right.y))));
+    EXPECT_TRUE(pixeltest::IsBackground(frame.At(int(between.x), int(between.y))));
+}
+
 TEST_F(Drawing, FaceTowardTheLightIsLitAndTheOtherOnlyByAmbient)
 {
     int model = LoadFixture("wedge.x");
