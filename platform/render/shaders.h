@@ -7,6 +7,9 @@
 //   specular = specular * max(0, N.H)^power, only when power > 0 and N.L > 0,
 //              H the half vector between the light and the eye
 //   pixel    = colour * texel + specular, alpha = diffuse alpha * texel alpha
+// A vertex blends up to four bone matrices by its weights; normals go through
+// the same blended matrix and are renormalised, which is exact for rotations
+// and uniform scales (what skeletons and placements use).
 #pragma once
 
 #include <epoxy/gl.h>
