@@ -237,6 +237,9 @@ int LoadModel(const char* path)
         PlatformLog("LoadModel: %s", error.c_str());
         return -1;
     }
+    // Names that match no frame are not fatal (real exporters write them),
+    // but a user fixing their own model wants to know.
+    for (const std::string& warning : data.warnings) PlatformLog("LoadModel: %s: %s", path, warning.c_str());
     return AddModel(std::move(data), FolderOf(path), path);
 }
 

@@ -197,6 +197,18 @@ TEST_F(Failures, InconsistentDescriptionIsRefusedAtLoad)
     EXPECT_TRUE(MatrixNear(GetFrameLocalMatrix(other, 0), Translation(1, 2, 3)));
 }
 
+TEST_F(Failures, NamesThatMatchNoFrameAreReportedButLoad)
+{
+    // A real exporter's file whose animations name two frames it lacks.
+    const char* path = "/usr/share/assimp/models/X/anim_test.x";
+    int loaded = -1;
+    std::string out = Stderr([&] { loaded = LoadModel(path); });
+    EXPECT_GE(loaded, 0);
+    EXPECT_EQ(CountLines(out), 2) << out;
+    EXPECT_NE(out.find("LoadModel: /usr/share/assimp/models/X/anim_test.x: "), std::string::npos) << out;
+    EXPECT_NE(out.find("joint3"), std::string::npos) << out;
+}
+
 TEST_F(Failures, FullTableRefusesToLoad)
 {
     for (int i = 1; i < models::MaxModels; ++i) ASSERT_EQ(models::AddModel(SmallModel(), "", "fill"), i);
