@@ -101,7 +101,9 @@ namespace render {
 
 bool Init(int drawableWidth, int drawableHeight)
 {
-    if (state.initialised) Shutdown();
+    // Still set up from a context that is gone: its GL names mean nothing in
+    // this one, so forget them rather than delete them.
+    if (state.initialised) state = RenderState();
     if (drawableWidth <= 0 || drawableHeight <= 0) {
         PlatformLog("InitPlatform: the drawable size %dx%d is unusable", drawableWidth, drawableHeight);
         return false;
