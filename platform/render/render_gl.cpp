@@ -19,6 +19,7 @@
 // drawable's width over its height, Direct3D's convention for the same
 // picture; the viewport is the whole drawable, which may exceed 640x480.
 // Multisampling is on whenever the window got a multisampled context.
+#include <climits>
 #include <epoxy/gl.h>
 
 #include <cmath>
@@ -227,8 +228,9 @@ int DrawModel(int model)
     const xfile::ModelData* data = models::GetData(model);
     Vec3 rotation{}, position{};
     if (model < 0 || model >= models::MaxModels || !data || !models::GetPlacement(model, rotation, position)) {
-        // A program may draw a failed handle every frame: say so once.
-        if (models::FirstRefusal("DrawModel", model, -1)) PlatformLog("DrawModel: model %d is not a loaded model", model);
+        // A program may draw a failed handle every frame: say so once (and
+        // not at all for -1, a failed load that was reported then).
+        if (models::FirstRefusal("DrawModel", model, INT_MIN)) PlatformLog("DrawModel: model %d is not a loaded model", model);
         return -1;
     }
 

@@ -160,9 +160,14 @@ TEST_F(Drawing, OperationsRefuseWhatTheyCannotDo)
     EXPECT_EQ(SetCameraPositionAndTarget({0, 10, 0}, {0, 0, 0}), -1);
     EXPECT_EQ(SetCameraNearFar(0, 100), -1);
     EXPECT_EQ(SetCameraNearFar(100, 10), -1);
-    EXPECT_EQ(DrawModel(-1), -1);
-    EXPECT_EQ(DrawModel(5), -1);  // nothing loaded there
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(DrawModel(-1), -1);  // a failed load's handle: refused without a word
+    EXPECT_EQ(DrawModel(5), -1);   // nothing loaded there
+    EXPECT_EQ(DrawModel(5), -1);
     EXPECT_EQ(DrawModel(1000), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "platform: DrawModel: model 5 is not a loaded model\n"
+              "platform: DrawModel: model 1000 is not a loaded model\n");
 
     // The refusals left the scene's camera as it was: the dot still lands where predicted.
     int model = LoadFixture("dot.x");
