@@ -19,9 +19,9 @@
 // drawable's width over its height, Direct3D's convention for the same
 // picture; the viewport is the whole drawable, which may exceed 640x480.
 // Multisampling is on whenever the window got a multisampled context.
-#include <climits>
 #include <epoxy/gl.h>
 
+#include <climits>
 #include <cmath>
 
 #include "Platform.h"
