@@ -32,12 +32,17 @@ TEST(DesktopRun, ShowsTheCharacterMovesWithKeysAndClosesCleanly)
     EXPECT_GT(standing.pixels, 2000) << "the character is on screen";
     EXPECT_NEAR(standing.centerX, 320, 40) << "at the origin, in the middle of the view";
 
+    // Hold Right until the character has run well to the right (about a
+    // third of a second at 60 frames a second; a loaded machine may take longer).
     display.Key(window, "Right", true);
-    Sleep(400);  // about 24 frames at 60 Hz: 240 units
+    Figure moved = standing;
+    for (int tries = 0; tries < 100 && moved.centerX < standing.centerX + 60; ++tries) {
+        Sleep(50);
+        moved = FindFigure(display.Capture(window));
+    }
     display.Key(window, "Right", false);
-    Sleep(200);
-    Figure moved = FindFigure(display.Capture(window));
-    EXPECT_GT(moved.centerX, standing.centerX + 40) << "Right moves the character right";
+    EXPECT_GT(moved.centerX, standing.centerX + 60) << "Right moves the character right";
+    EXPECT_NEAR(moved.centerY, standing.centerY, 8) << "sideways, not up or down the view";
 
     display.Close(window);
     EXPECT_EQ(WaitExit(demo, 10000), 0);
