@@ -7,5 +7,7 @@ for b in build/bench/bench_*; do
   echo "== $b"
   "$b"
 done
+echo "== bench/first_frame.sh"
+bench/first_frame.sh build
 echo "== bench/measure_demo.sh"
 bench/measure_demo.sh build
