@@ -35,7 +35,10 @@
 //   World space is left-handed: X to the right of the viewer, Y up, Z away
 //   from the viewer. Matrices are row-vector matrices (v' = v * M), stored row
 //   by row with the translation in the last row, as in .X files. Angles are
-//   radians. Animation time is in the model file's own ticks.
+//   radians. Animation time is in the model file's own ticks. Front faces
+//   wind clockwise (back faces are culled). The light is fixed: one
+//   directional light along normalize(1, -1, 1), white diffuse and specular,
+//   ambient 0.33 in each channel.
 //
 // Threads
 //   Every call must come from the thread that called InitPlatform.
