@@ -4,13 +4,11 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "headless_gl.h"
 #include "render/camera.h"
 
 namespace pixeltest {
@@ -18,38 +16,6 @@ namespace pixeltest {
 namespace {
 
 std::string scratch;
-
-// Every test process gets its own runtime directory (the single-copy lock
-// lives there) and draws without a display.
-void UseHeadlessDisplay()
-{
-    char pattern[] = "/tmp/render-tests-XXXXXX";
-    if (const char* made = mkdtemp(pattern)) {
-        scratch = made;
-        setenv("XDG_RUNTIME_DIR", made, 1);
-    }
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    setenv("PLATFORM_NO_PACING", "1", 1);
-}
-
-// EndPlatform lets SDL unload the GL driver; the leak checker then cannot
-// attribute (or be told to ignore) what the driver itself leaked. Opening
-// the platform once and pinning every library it loaded keeps them mapped.
-void PinGraphicsLibraries()
-{
-    if (InitPlatform() != 0) return;  // the tests will fail and say why
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0] == '/')
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-    EndPlatform();
-}
 
 }  // namespace
 
@@ -138,9 +104,10 @@ void PixelTest::Keep(const std::string& label, const Frame& frame) { kept.emplac
 
 int main(int argc, char** argv)
 {
-    pixeltest::UseHeadlessDisplay();
+    pixeltest::scratch = headless::UseHeadlessDisplay("render-tests");
+    setenv("PLATFORM_NO_PACING", "1", 1);
     ::testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) pixeltest::PinGraphicsLibraries();
+    if (!GTEST_FLAG_GET(list_tests)) headless::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
     std::error_code ignored;
     if (!pixeltest::scratch.empty()) std::filesystem::remove_all(pixeltest::scratch, ignored);

@@ -2,9 +2,7 @@
 // test process with a private XDG_RUNTIME_DIR so that parallel test
 // processes never meet on the single-copy lock; and the child roles that
 // the lock and start-up tests start this program in.
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "headless_gl.h"
 #include "window/instance_lock.h"
 #include "window_test_support.h"
 
@@ -146,37 +145,6 @@ int InitOnce()
 
 std::string runtimeFolder;
 
-// SDL unloads the GL driver at every EndPlatform, and LeakSanitizer cannot
-// name (or suppress by name) the driver's own leaks once its code is gone.
-// Open the whole GL stack once and mark every loaded library NODELETE, so
-// the leak report at exit sees the driver as loaded.
-void KeepGraphicsLibrariesLoaded()
-{
-    if (InitPlatform() != 0) return;  // the tests then fail and say why
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void*) {
-            if (info->dlpi_name && info->dlpi_name[0] == '/')
-                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-            return 0;
-        },
-        nullptr);
-    EndPlatform();
-}
-
-void UseHeadlessDisplay()
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    const char* temp = std::getenv("TMPDIR");
-    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/window_tests.XXXXXX";
-    if (mkdtemp(&pattern[0])) {
-        runtimeFolder = pattern;
-        setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);
-    }
-}
-
 void RemoveRuntimeFolder()
 {
     if (runtimeFolder.empty()) return;
@@ -195,9 +163,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown child role %s\n", role);
         return 2;
     }
-    UseHeadlessDisplay();
+    runtimeFolder = headless::UseHeadlessDisplay("window_tests");
     testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) KeepGraphicsLibrariesLoaded();
+    if (!GTEST_FLAG_GET(list_tests)) headless::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
     RemoveRuntimeFolder();
     return result;

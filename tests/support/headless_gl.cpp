@@ -1,0 +1,40 @@
+// headless_gl.cpp: see headless_gl.h.
+#include "headless_gl.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+
+#include "Platform.h"
+
+namespace headless {
+
+std::string UseHeadlessDisplay(const char* programName)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    const char* temp = std::getenv("TMPDIR");
+    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/" + programName + ".XXXXXX";
+    if (!mkdtemp(&pattern[0])) return "";
+    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+    return pattern;
+}
+
+void KeepGraphicsLibrariesLoaded()
+{
+    if (InitPlatform() != 0) return;  // the tests then fail and say why
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] == '/')
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+    EndPlatform();
+}
+
+}  // namespace headless
