@@ -5,11 +5,13 @@
 
 JOBS ?= $(shell nproc)
 
-# Build and run
+# Build and run the demo
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
-  zlib1g-dev libstb-dev libgtest-dev googletest libbenchmark-dev
-# Tests: headless GL, a virtual X server, input and capture tools, the oracle and its sample models
-TEST_PACKAGES = xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
+  zlib1g-dev libstb-dev libgl1-mesa-dri
+# Tests and benchmarks: GoogleTest and Benchmark, headless GL, a virtual X server,
+# input and capture tools, the .X oracle and its sample models, the fuzzer
+TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
+  xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev
 
 .PHONY: run test bench build deps test-deps clean fuzz
@@ -17,19 +19,22 @@ TEST_PACKAGES = xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl1 xdotool imagemag
 run: deps build
 	cd build/demo && ./character-demo
 
+# The demo alone needs no test packages; `make test` turns the tests back on.
 build:
-	cmake --preset default >/dev/null
+	cmake --preset default -DPLATFORM_TESTS=OFF -DPLATFORM_BENCHMARKS=OFF >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
 test: deps test-deps
-	cmake --preset default >/dev/null
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
 	cmake --build --preset default -j $(JOBS)
 	ctest --preset default
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
-bench: deps test-deps build
+bench: deps test-deps
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+	cmake --build --preset default -j $(JOBS)
 	bench/run.sh
 
 deps:
