@@ -80,7 +80,6 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
                  const UploadSettings& settings, GpuModel& model)
 {
     ReleaseModel(model);
-    model.uploaded = true;
     model.serial = serial;
     model.meshes.resize(data.meshes.size());
 

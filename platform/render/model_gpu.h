@@ -34,8 +34,7 @@ struct GpuMesh {
 };
 
 struct GpuModel {
-    bool uploaded = false;
-    uint32_t serial = 0;             // the model slot's serial at upload
+    uint32_t serial = 0;             // the model slot's serial at upload; 0 until uploaded
     std::vector<GpuMesh> meshes;     // parallel to the model's meshes
     std::vector<GLuint> textures;    // owned, one per distinct texture file
     GLuint boneBuffer = 0;              // every mesh's bones, read through boneTexture

@@ -227,7 +227,7 @@ int DrawModel(int model)
     if (Refuse("DrawModel")) return -1;
     const xfile::ModelData* data = models::GetData(model);
     Vec3 rotation{}, position{};
-    if (model < 0 || model >= models::MaxModels || !data || !models::GetPlacement(model, rotation, position)) {
+    if (!data || !models::GetPlacement(model, rotation, position)) {
         // A program may draw a failed handle every frame: say so once (and
         // not at all for -1, a failed load that was reported then).
         if (models::FirstRefusal("DrawModel", model, INT_MIN)) PlatformLog("DrawModel: model %d is not a loaded model", model);
@@ -236,7 +236,7 @@ int DrawModel(int model)
 
     render::GpuModel& gpu = state.models[model];
     uint32_t serial = models::GetSerial(model);
-    if (!gpu.uploaded || gpu.serial != serial) {
+    if (gpu.serial != serial) {  // never uploaded (serial 0), or the slot holds another model now
         const std::string* folder = models::GetFolder(model);
         render::UploadModel(model, serial, *data, folder ? *folder : std::string(), state.upload, gpu);
     }
@@ -249,7 +249,6 @@ int DrawModel(int model)
         if (!mesh.drawable) continue;
         int count = 0;
         const Matrix* matrices = models::GetMeshMatrices(model, static_cast<int>(m), count);
-        if (!matrices) count = 0;
         if (count > mesh.matrixCount) count = mesh.matrixCount;
         for (int i = 0; i < count; ++i) {
             glm::mat4 placed = world * render::ToColumnVector(matrices[i]);
