@@ -46,8 +46,6 @@ public:
     void Pin(int frame, const Matrix& matrix);
 
     const Matrix& Local(int frame) const { return locals_[size_t(frame)]; }
-    const Matrix& World(int frame) const { return worlds_[size_t(frame)]; }
-    const FrameBase& Base(int frame) const { return bases_[size_t(frame)]; }
     // The mesh's matrices (see the top of this file); count set alongside.
     const Matrix* MeshMatrices(int mesh, int& count) const;
 
