@@ -17,6 +17,8 @@
 #include <fstream>
 #include <memory>
 
+#include "xfile/xfile_tokenizer.h"  // the name and string lengths a reader accepts
+
 namespace xwriter {
 namespace {
 
@@ -632,12 +634,15 @@ bool TimesIncrease(const std::vector<Key>& keys)
     return true;
 }
 
-// A name is written bare, so it must read back as one name token.
+// A name is written bare, so it must read back as one name token: no
+// separator, and nothing that would start a comment in text.
 bool NameIsWritable(const std::string& name)
 {
     if (name.empty()) return true;  // written as an unnamed object
+    if (name.size() > xfile::MaxNameLength) return false;
     for (char c : name)
-        if (static_cast<unsigned char>(c) <= ' ' || std::strchr("{}[]();,<>\"", c)) return false;
+        if (static_cast<unsigned char>(c) <= ' ' || std::strchr("{}[]();,<>\"#", c)) return false;
+    if (name.find("//") != std::string::npos) return false;
     char* end = nullptr;
     std::strtod(name.c_str(), &end);
     return *end != '\0';  // a name that is all number would read as a number
@@ -645,7 +650,8 @@ bool NameIsWritable(const std::string& name)
 
 bool StringIsWritable(const std::string& value)
 {
-    return value.find('"') == std::string::npos && value.find('\n') == std::string::npos;
+    return value.size() <= xfile::MaxStringLength && value.find('"') == std::string::npos &&
+           value.find('\n') == std::string::npos;
 }
 
 // Everything the walk indexes, and everything a reader could not give back.
