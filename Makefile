@@ -9,10 +9,11 @@ JOBS ?= $(shell nproc)
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
   zlib1g-dev libstb-dev libgl1-mesa-dri
 # Tests and benchmarks: GoogleTest and Benchmark, headless GL, a virtual X server,
-# input and capture tools, the .X oracle and its sample models, the fuzzer
+# input and capture tools, the .X oracle and its sample models, the fuzzer, and
+# GNU time for the whole-process figures
 TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
-  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev
+  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
 
 .PHONY: run test bench build deps test-deps clean fuzz
 
