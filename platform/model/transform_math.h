@@ -6,7 +6,7 @@
 // file are used as they are and products read in the order the format states
 // them (world = local * parentWorld). glm is column-vector; mixing the two
 // would mean transposing at every boundary and reversing every product, so the
-// model system keeps to these helpers instead.
+// model system keeps to these functions instead.
 //
 // Quaternions are kept as the file stores them, (w, x, y, z). The file's
 // rotation keys are defined through the standard column-vector rotation

@@ -19,7 +19,8 @@ struct GpuVertex {
     float uv[2];
     uint8_t color[4];    // vertex colour, white when the mesh has none
     uint8_t bones[4];    // index into the mesh's matrices
-    float weights[4];    // sum 1; an unskinned mesh uses matrix 0 with weight 1
+    float weights[4];    // sum 1, or all 0 for a skinned vertex without influences; an unskinned
+                         // mesh uses matrix 0 with weight 1
 };
 
 struct MaterialRange {
