@@ -3,8 +3,6 @@
 // animation time, then the skinning matrices. Goal: under 10 us on one core.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
 #include "Platform.h"
 #include "model/model_system.h"
 
@@ -22,15 +20,15 @@ void PoseOneFrame(benchmark::State& state)
     int run = AttachAnimation(model, 0, AnimationSourceSelf, true);  // Wuson_Run, 30 position keys on Root
     float length = GetAnimationTotalTime(model, run);
     float time = 0;
+    int count = 0;
     for (auto _ : state) {
         time += 80.0f;  // as the demo does: a new time every frame
         if (time > length) time -= length;
         SetAnimationTime(model, run, time);
-        int count = 0;
         const Matrix* bones = models::GetMeshMatrices(model, 0, count);
         benchmark::DoNotOptimize(bones);
     }
-    state.counters["bones"] = 37;
+    state.counters["bones"] = count;
     models::ReleaseAll();
 }
 BENCHMARK(PoseOneFrame)->Unit(benchmark::kMicrosecond);
