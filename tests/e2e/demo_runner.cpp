@@ -192,9 +192,10 @@ VirtualDisplay::~VirtualDisplay()
     }
 }
 
-pid_t VirtualDisplay::StartDemo(const std::string& workDir)
+pid_t VirtualDisplay::StartDemo(const std::string& workDir, const std::string& runtimeDir)
 {
-    return Spawn(workDir, {"DISPLAY=" + name_, "XDG_RUNTIME_DIR=" + workDir}, workDir + "/stderr.txt");
+    return Spawn(workDir, {"DISPLAY=" + name_, "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? workDir : runtimeDir)},
+                 workDir + "/stderr.txt");
 }
 
 namespace {

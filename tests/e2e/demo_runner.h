@@ -45,8 +45,9 @@ public:
     bool ok() const { return display_ != nullptr; }
     const std::string& name() const { return name_; }
 
-    // Starts the demo on this display in workDir; returns its pid (or -1).
-    pid_t StartDemo(const std::string& workDir);
+    // Starts the demo on this display in workDir, with its single-copy lock
+    // in runtimeDir (workDir when empty); returns its pid (or -1).
+    pid_t StartDemo(const std::string& workDir, const std::string& runtimeDir = "");
     // Waits until the process with this pid has a mapped window; 0 if none came.
     unsigned long WaitForWindow(pid_t pid, int timeoutMs = 20000);
     void Key(unsigned long window, const char* keysym, bool down);

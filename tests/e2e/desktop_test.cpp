@@ -23,12 +23,19 @@ TEST(DesktopRun, ShowsTheCharacterMovesWithKeysAndClosesCleanly)
     pid_t demo = display.StartDemo(dir);
     unsigned long window = display.WaitForWindow(demo);
     ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
-    Sleep(500);
 
-    Image first = display.Capture(window);
+    // The window is mapped before the first frame is drawn (shaders and the
+    // model take a while on a loaded machine): wait for the grey background.
+    Image first;
+    Figure standing;
+    for (int tries = 0; tries < 400; ++tries) {
+        first = display.Capture(window);
+        standing = FindFigure(first);
+        if (standing.pixels > 0 && standing.pixels < first.width * first.height / 2) break;
+        Sleep(50);
+    }
     ASSERT_EQ(first.width, 640);
     ASSERT_EQ(first.height, 480);
-    Figure standing = FindFigure(first);
     EXPECT_GT(standing.pixels, 2000) << "the character is on screen";
     EXPECT_NEAR(standing.centerX, 320, 40) << "at the origin, in the middle of the view";
 
@@ -62,8 +69,11 @@ TEST(DesktopRun, ASecondCopyIsRefusedWhileTheFirstRuns)
     std::string dir2 = MakeWorkDir("second-copy-2");
     CopyFile(BundledCharacter(), dir2 + "/DxChara.x");
     // Same user, same runtime folder: the same program is already running.
-    pid_t second = display.StartDemo(dir);
+    pid_t second = display.StartDemo(dir2, dir);
     EXPECT_EQ(WaitExit(second, 20000), 255);
+    EXPECT_NE(ReadFile(dir2 + "/stderr.txt").find("another copy of this program is already running"),
+              std::string::npos)
+        << ReadFile(dir2 + "/stderr.txt");
 
     kill(first, SIGTERM);  // SIGTERM ends the run like a close
     EXPECT_EQ(WaitExit(first, 10000), 0);
