@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,13 +27,37 @@
 namespace e2e {
 namespace {
 
-std::string TempRoot()
+std::string TempRootPath()
 {
     const char* t = std::getenv("TMPDIR");
-    std::string root = std::string(t && *t ? t : "/tmp") + "/demo-e2e-" + std::to_string(getpid());
+    return std::string(t && *t ? t : "/tmp") + "/demo-e2e-" + std::to_string(getpid());
+}
+
+std::string TempRoot()
+{
+    std::string root = TempRootPath();
     mkdir(root.c_str(), 0700);
     return root;
 }
+
+// Each run leaves its model copy, captures and logs behind; they are only
+// worth keeping when something failed.
+class RemoveTempRootIfAllPassed : public testing::Environment {
+public:
+    void TearDown() override
+    {
+        std::string root = TempRootPath();
+        struct stat info;
+        if (stat(root.c_str(), &info) != 0) return;
+        if (!testing::UnitTest::GetInstance()->Passed()) {
+            std::printf("the runs' folders are kept in %s\n", root.c_str());
+            return;
+        }
+        std::string command = "rm -rf '" + root + "'";
+        if (std::system(command.c_str()) != 0) std::printf("cannot remove %s\n", root.c_str());
+    }
+};
+testing::Environment* const removeTempRoot = testing::AddGlobalTestEnvironment(new RemoveTempRootIfAllPassed);
 
 // Environment for a child: ours, minus display settings, plus `extra`.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
