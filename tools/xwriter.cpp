@@ -707,7 +707,7 @@ bool Validate(const xfile::ModelData& model, std::string& error)
             return false;
         }
         for (uint32_t t : m.triangleMaterial)
-            if (t >= m.materials.size()) {
+            if (m.materials.empty() ? t != 0 : t >= m.materials.size()) {  // the reader gives 0 when none
                 error = what + ": material index " + std::to_string(t) + " beyond " +
                         std::to_string(m.materials.size()) + " materials";
                 return false;

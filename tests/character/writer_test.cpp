@@ -64,6 +64,7 @@ xfile::ModelData SmallModel()
     loose.name = "Loose";
     loose.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     loose.indices = {0, 1, 2};
+    loose.triangleMaterial = {0};  // what the reader gives a mesh without materials
     m.meshes.push_back(loose);
 
     xfile::Mesh quad;
