@@ -66,10 +66,15 @@ void UpdateViewProjection()
     state.cameraChanged = true;
 }
 
+// Refusal key for what names no handle ("not initialised") or no index.
+constexpr int NoIndex = INT_MIN;
+
 bool Refuse(const char* operation)
 {
     if (state.initialised) return false;
-    PlatformLog("%s: the platform is not initialised", operation);
+    // A program that keeps drawing after EndPlatform hears it once per operation.
+    if (models::FirstRefusal(operation, NoIndex, NoIndex))
+        PlatformLog("%s: the platform is not initialised", operation);
     return true;
 }
 
@@ -230,7 +235,7 @@ int DrawModel(int model)
     if (!data || !models::GetPlacement(model, rotation, position)) {
         // A program may draw a failed handle every frame: say so once (and
         // not at all for -1, a failed load that was reported then).
-        if (models::FirstRefusal("DrawModel", model, INT_MIN)) PlatformLog("DrawModel: model %d is not a loaded model", model);
+        if (models::FirstRefusal("DrawModel", model, NoIndex)) PlatformLog("DrawModel: model %d is not a loaded model", model);
         return -1;
     }
 

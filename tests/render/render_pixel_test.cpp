@@ -1,4 +1,5 @@
 // Drawing through the public operations, checked on the pixels read back.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -188,13 +189,20 @@ TEST_F(Drawing, OperationsRefuseWhatTheyCannotDo)
 
 }  // namespace
 
-// Before InitPlatform and after EndPlatform every operation here is refused.
+// Before InitPlatform and after EndPlatform every operation here is refused,
+// and said once per operation however often the program asks.
 TEST(DrawingWithoutPlatform, IsRefused)
 {
-    EXPECT_EQ(SetDrawTarget(ScreenBackBuffer), -1);
-    EXPECT_EQ(SetCameraPositionAndTarget({0, 0, -1}, {0, 0, 0}), -1);
-    EXPECT_EQ(SetCameraNearFar(1, 10), -1);
-    EXPECT_EQ(SetBackgroundColor(1, 2, 3), -1);
-    EXPECT_EQ(ClearDrawTarget(), -1);
-    EXPECT_EQ(DrawModel(0), -1);
+    testing::internal::CaptureStderr();
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(SetDrawTarget(ScreenBackBuffer), -1);
+        EXPECT_EQ(SetCameraPositionAndTarget({0, 0, -1}, {0, 0, 0}), -1);
+        EXPECT_EQ(SetCameraNearFar(1, 10), -1);
+        EXPECT_EQ(SetBackgroundColor(1, 2, 3), -1);
+        EXPECT_EQ(ClearDrawTarget(), -1);
+        EXPECT_EQ(DrawModel(0), -1);
+    }
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << log;
+    EXPECT_NE(log.find("platform: DrawModel: the platform is not initialised\n"), std::string::npos) << log;
 }
