@@ -11,6 +11,6 @@ void PlatformLog(const char* format, ...)
     va_start(args, format);
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    // One fputs per line, so lines from a crash handler or a second copy do not interleave.
+    // One call per line on unbuffered stderr is one write, so lines of two copies sharing a terminal do not interleave.
     std::fprintf(stderr, "platform: %s\n", line);
 }

@@ -41,7 +41,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 namespace {
 
 // One frame as the demo runs it, switching between the standing and the
-// moving animation every `switchEvery` frames.
+// moving animation every 10 frames.
 void Frame(int model, int& attachment, int frame)
 {
     ProcessMessages();
