@@ -430,13 +430,49 @@ void WriteMaterial(Sink& s, const xfile::Material& m)
     s.EndObject();
 }
 
+// The weights of one bone as written: the description's, plus the same
+// weight for every copy of a weighted vertex. The reader splits a file vertex
+// that faces use with several normals (originalVertex says which) and keeps
+// bone vertices in file terms; the copies are written as vertices of their
+// own, so without this they would come back weighted by no bone.
+struct BoneWeights {
+    std::vector<uint32_t> vertices;
+    std::vector<float> weights;
+};
+
+std::vector<BoneWeights> WrittenWeights(const xfile::Mesh& mesh)
+{
+    const size_t n = mesh.positions.size();
+    std::vector<std::vector<uint32_t>> copiesOf(n);
+    if (mesh.originalVertex.size() == n)
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t from = mesh.originalVertex[i];
+            if (from != i && from < n) copiesOf[from].push_back(static_cast<uint32_t>(i));
+        }
+    std::vector<BoneWeights> written(mesh.bones.size());
+    for (size_t b = 0; b < mesh.bones.size(); ++b) {
+        const xfile::SkinBone& bone = mesh.bones[b];
+        BoneWeights& out = written[b];
+        out.vertices = bone.vertices;
+        out.weights = bone.weights;
+        for (size_t i = 0; i < bone.vertices.size(); ++i)
+            for (uint32_t copy : copiesOf[bone.vertices[i]]) {
+                out.vertices.push_back(copy);
+                out.weights.push_back(bone.weights[i]);
+            }
+    }
+    return written;
+}
+
 void WriteSkin(Sink& s, const xfile::Mesh& mesh)
 {
+    const std::vector<BoneWeights> written = WrittenWeights(mesh);
+
     // Header figures: the most bones touching one vertex and one triangle.
     std::vector<uint32_t> perVertex(mesh.positions.size(), 0);
     std::vector<std::vector<uint16_t>> vertexBones(mesh.positions.size());
-    for (size_t b = 0; b < mesh.bones.size(); ++b)
-        for (uint32_t v : mesh.bones[b].vertices) {
+    for (size_t b = 0; b < written.size(); ++b)
+        for (uint32_t v : written[b].vertices) {
             ++perVertex[v];
             vertexBones[v].push_back(static_cast<uint16_t>(b));
         }
@@ -459,24 +495,26 @@ void WriteSkin(Sink& s, const xfile::Mesh& mesh)
     WriteCount(s, mesh.bones.size());
     s.EndObject();
 
-    for (const xfile::SkinBone& bone : mesh.bones) {
+    for (size_t b = 0; b < written.size(); ++b) {
+        const std::vector<uint32_t>& vertices = written[b].vertices;
+        const std::vector<float>& weights = written[b].weights;
         s.BeginObject("SkinWeights", "");
-        s.String(bone.frameName, ';');
+        s.String(mesh.bones[b].frameName, ';');
         s.EndLine();
-        WriteCount(s, bone.vertices.size());
-        for (size_t i = 0; i < bone.vertices.size(); ++i) {
-            s.Dword(bone.vertices[i]);
-            s.Separator(i + 1 < bone.vertices.size() ? ',' : ';');
+        WriteCount(s, vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            s.Dword(vertices[i]);
+            s.Separator(i + 1 < vertices.size() ? ',' : ';');
         }
-        if (bone.vertices.empty()) s.Separator(';');
+        if (vertices.empty()) s.Separator(';');
         s.EndLine();
-        for (size_t i = 0; i < bone.weights.size(); ++i) {
-            s.Float(bone.weights[i]);
-            s.Separator(i + 1 < bone.weights.size() ? ',' : ';');
+        for (size_t i = 0; i < weights.size(); ++i) {
+            s.Float(weights[i]);
+            s.Separator(i + 1 < weights.size() ? ',' : ';');
         }
-        if (bone.weights.empty()) s.Separator(';');
+        if (weights.empty()) s.Separator(';');
         s.EndLine();
-        WriteMatrix(s, bone.offset);
+        WriteMatrix(s, mesh.bones[b].offset);
         s.Separator(';');
         s.EndLine();
         s.EndObject();

@@ -5,6 +5,8 @@
 // gives the same bytes. Reading the result back gives the same description
 // when it is in the reader's own shape (frames depth-first with parents first,
 // meshes in the order their frames are visited, one normal per vertex).
+// Vertices the reader split per normal are written as vertices of their own,
+// weighted like the file vertex they copy.
 #pragma once
 
 #include <cstdint>

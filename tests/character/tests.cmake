@@ -10,6 +10,7 @@ target_link_libraries(character_tests PRIVATE xwriter character_model platform a
   GTest::gtest_main)
 target_compile_definitions(character_tests PRIVATE
   BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x"
+  XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/../xfile/fixtures"
   CHARACTER_GENERATOR="$<TARGET_FILE:dxchara-generator>")
 add_dependencies(character_tests dxchara)
 gtest_discover_tests(character_tests)

@@ -8,6 +8,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -262,6 +263,29 @@ TEST(XWriterRoundTrip, CharacterInEveryEncoding)
     std::string error;
     ASSERT_TRUE(character::BuildCharacter(model, error)) << error;
     ExpectRoundTrips(model);
+}
+
+// A file whose vertices the reader splits per normal: the copies are written
+// as vertices and must keep the skinning of the vertex they copy.
+TEST(XWriterRoundTrip, SplitVerticesKeepTheirWeights)
+{
+    xfile::ModelData model;
+    std::string error;
+    ASSERT_TRUE(xfile::ReadFile(std::string(XFILE_FIXTURES) + "/model_txt_0032.x", model, error)) << error;
+    const xfile::Mesh& want = model.meshes[0];
+    ASSERT_GT(want.positions.size(), want.originalVertex.back() + 1u) << "the fixture must split a vertex";
+    for (Encoding e : kEncodings) {
+        SCOPED_TRACE(Name(e));
+        xfile::ModelData read;
+        ASSERT_TRUE(ReadBack(WriteOrFail(model, e), read, error)) << error;
+        auto body = std::find_if(read.meshes.begin(), read.meshes.end(),
+                                 [&](const xfile::Mesh& m) { return m.name == want.name; });
+        ASSERT_NE(body, read.meshes.end());
+        const xfile::Mesh& got = *body;
+        EXPECT_TRUE(SameBytes(want.positions, got.positions));
+        EXPECT_EQ(want.influenceBones, got.influenceBones);
+        EXPECT_EQ(want.influenceWeights, got.influenceWeights);
+    }
 }
 
 TEST(XWriterRoundTrip, AnimTicksPerSecondOnlyWhenGiven)
