@@ -41,12 +41,16 @@ struct InflateStream {
 
 }  // namespace
 
-bool InflateMszip(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error)
+bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<uint8_t>& out,
+                  std::string& error)
 {
     if (size < 4) return Fail(error, 0, "expected the 4-byte total size of the compressed file");
     uint32_t total = Load32(data);
     if (total < HeaderSize) return Fail(error, 0, "expected a total size of at least 16, found " + std::to_string(total));
     const uint64_t expected = total - HeaderSize;
+    if (expected > limit)
+        return Fail(error, 0, "expected an inflated size of at most " + std::to_string(limit) + " bytes, found " +
+                                  std::to_string(expected));
 
     // Walk the block headers first, so the claimed size is checked against
     // blocks that exist before the output is allocated.

@@ -11,10 +11,12 @@ namespace xfile {
 // Inflates what follows the 16-byte header of a compressed file: a DWORD
 // total size (header included), then blocks of WORD uncompressed size, WORD
 // compressed size, "CK" and raw deflate data, each block using the previous
-// block's output as its dictionary. The block headers are checked against
-// the claimed total before anything is allocated, and no block may inflate
-// beyond what it declares. False with "byte N: ..." (N counted from the start
-// of the file) in `error`.
-bool InflateMszip(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error);
+// block's output as its dictionary. A claimed total above `limit` is refused
+// outright (a few megabytes of deflate can claim gigabytes); the block headers
+// are checked against the claimed total before anything is allocated, and no
+// block may inflate beyond what it declares. False with "byte N: ..." (N
+// counted from the start of the file) in `error`.
+bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<uint8_t>& out,
+                  std::string& error);
 
 }  // namespace xfile

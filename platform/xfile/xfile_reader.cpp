@@ -16,7 +16,9 @@ namespace xfile {
 namespace {
 
 constexpr size_t HeaderSize = 16;
-constexpr long MaxFileSize = 1L << 30;  // far beyond any model; keeps a stray path from eating memory
+// Far beyond any model: keeps a stray path, or a small compressed file
+// claiming a huge inflated size, from eating memory.
+constexpr long MaxFileSize = 1L << 30;
 
 // A 4-byte header field, quoted for a message (it may hold any byte).
 std::string Field(const uint8_t* p) { return "'" + Printable(std::string(reinterpret_cast<const char*>(p), 4)) + "'"; }
@@ -50,7 +52,7 @@ bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelD
     bool compressed = textZip || binaryZip;
     if (compressed) {
         std::string why;
-        if (!InflateMszip(body, bodySize, inflated, why)) {
+        if (!InflateMszip(body, bodySize, MaxFileSize, inflated, why)) {
             error = name + ": " + why;
             return false;
         }

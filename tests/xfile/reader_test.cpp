@@ -482,6 +482,8 @@ std::vector<Malformed> MalformedCases()
          "byte 28: expected a number, found '{'"},
         {"compressed size that the blocks do not add up to", "xof 0303bzip0032" + Mszip(Bin().name("Frame").open().close().bytes, 500000),
          "byte 16: expected blocks totalling 499984 bytes as the header says, found 15"},
+        {"compressed file claiming more than 1 GiB inflated", "xof 0303bzip0032" + std::string("\x11\0\0\x40", 4),
+         "byte 16: expected an inflated size of at most 1073741824 bytes, found 1073741825"},
         {"compressed block without its signature", "xof 0303tzip0032" + std::string("\x20\0\0\0\x10\0\x08\0XX", 10) + "12345678",
          "byte 24: expected the block signature 'CK'"},
         {"compressed block claiming more than deflate can give",
