@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "model/model_system.h"
 #include "pixel_support.h"
 
 namespace {
@@ -101,6 +102,22 @@ TEST_F(Drawing, OneModelDrawnTwiceInAFrameShowsInBothPlaces)
     EXPECT_TRUE(IsYellow(frame.At(int(left.x), int(left.y))));
     EXPECT_TRUE(IsYellow(frame.At(int(right.x), int(right.y))));
     EXPECT_TRUE(pixeltest::IsBackground(frame.At(int(between.x), int(between.y))));
+}
+
+// The table gives a handle out again once its model is released: the renderer
+// must draw what the handle holds now, not what it uploaded for it before.
+TEST_F(Drawing, AHandleFilledAgainDrawsItsNewModel)
+{
+    int dot = LoadFixture("dot.x");
+    Frame first = Render("dot", [&] { ASSERT_EQ(DrawModel(dot), 0); });
+    EXPECT_GT(FindBlob(first, IsYellow).count, 4);
+
+    models::ReleaseAll();  // what EndPlatform does to the table, here with the renderer still up
+    int marker = LoadFixture("marker.x");
+    ASSERT_EQ(marker, dot);
+    Frame second = Render("marker", [&] { ASSERT_EQ(DrawModel(marker), 0); });
+    EXPECT_EQ(FindBlob(second, IsYellow).count, 0);
+    EXPECT_GT(FindBlob(second, IsGreen).count, 1000);
 }
 
 TEST_F(Drawing, FaceTowardTheLightIsLitAndTheOtherOnlyByAmbient)
