@@ -669,11 +669,17 @@ bool Parser::animationKey(Channel& channel)
     const uint32_t expected = valuesOf[type];
     // A key is at least its time, its value count and its values.
     if (!readCount(nKeys, 2 + expected, "key count")) return false;
+    // Sized for the usual single key object of its kind. Reserving again for
+    // each further one would reallocate exactly every time: quadratic in a
+    // file of many one-key objects.
+    auto reserve = [nKeys](auto& keys) {
+        if (keys.empty()) keys.reserve(nKeys);
+    };
     switch (type) {
-    case 0: channel.rotations.reserve(channel.rotations.size() + nKeys); break;
-    case 1: channel.scales.reserve(channel.scales.size() + nKeys); break;
-    case 2: channel.positions.reserve(channel.positions.size() + nKeys); break;
-    default: channel.matrices.reserve(channel.matrices.size() + nKeys); break;
+    case 0: reserve(channel.rotations); break;
+    case 1: reserve(channel.scales); break;
+    case 2: reserve(channel.positions); break;
+    default: reserve(channel.matrices); break;
     }
     float values[16];
     for (uint32_t k = 0; k < nKeys; ++k) {
