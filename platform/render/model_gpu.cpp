@@ -41,8 +41,18 @@ GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::strin
     return texture ? texture : white;
 }
 
-void UploadGeometry(const MeshGeometry& geometry, GpuMesh& mesh)
+// Clears the error flags earlier calls left, so that the next glGetError
+// speaks of the calls after this one alone (a few flags can be set at once).
+void ForgetGlErrors()
 {
+    for (int flags = 0; flags < 8 && glGetError() != GL_NO_ERROR; ++flags) {
+    }
+}
+
+// GL_NO_ERROR, or the error (out of memory) that left the buffers without storage.
+GLenum UploadGeometry(const MeshGeometry& geometry, GpuMesh& mesh)
+{
+    ForgetGlErrors();
     glGenVertexArrays(1, &mesh.vertexArray);
     glGenBuffers(1, &mesh.vertexBuffer);
     glGenBuffers(1, &mesh.indexBuffer);
@@ -72,6 +82,7 @@ void UploadGeometry(const MeshGeometry& geometry, GpuMesh& mesh)
 
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return glGetError();
 }
 
 }  // namespace
@@ -113,7 +124,12 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             mesh.materials.push_back(gpu);
         }
         mesh.ranges = geometry.ranges;
-        UploadGeometry(geometry, mesh);
+        // A buffer without its storage must never be drawn from (its names are freed with the model).
+        if (GLenum error = UploadGeometry(geometry, mesh); error != GL_NO_ERROR) {
+            PlatformLog("DrawModel: model %d: mesh %zu \"%s\": the GPU refused its buffers (GL error 0x%x); not drawn",
+                        handle, m, source.name.c_str(), error);
+            continue;
+        }
 
         mesh.firstBone = bones;
         bones += static_cast<size_t>(geometry.matrixCount);
@@ -122,6 +138,7 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
 
     model.boneStaging.assign(bones, BoneRows{});
     if (bones > 0) {
+        ForgetGlErrors();
         glGenBuffers(1, &model.boneBuffer);
         glBindBuffer(GL_TEXTURE_BUFFER, model.boneBuffer);
         glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(bones * sizeof(BoneRows)), nullptr, GL_DYNAMIC_DRAW);
@@ -132,6 +149,13 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
         glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, model.boneBuffer);
         glBindTexture(GL_TEXTURE_BUFFER, 0);
         glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
+        if (GLenum error = glGetError(); error != GL_NO_ERROR) {
+            // Without its bones no mesh of the model can be drawn: DrawModel skips a model without a bone buffer.
+            PlatformLog("DrawModel: model %d: the GPU refused its bone buffer (GL error 0x%x); not drawn", handle, error);
+            glDeleteTextures(1, &model.boneTexture);
+            glDeleteBuffers(1, &model.boneBuffer);
+            model.boneTexture = model.boneBuffer = 0;
+        }
     }
 }
 
