@@ -52,7 +52,7 @@ struct Mesh {
     // in the order the faces first need them. So a file whose MeshNormals has
     // one normal per vertex with the same face indices reads back with its
     // vertices in file order, unchanged. Only a mesh's first MeshNormals,
-    // MeshTextureCoords and MeshVertexColors are used.
+    // MeshTextureCoords, MeshVertexColors and MeshMaterialList are used.
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;        // empty when the file has no MeshNormals; (0,0,0) for a vertex no face uses
     std::vector<float> uvs;           // 2 per vertex, empty when none
@@ -119,7 +119,7 @@ struct ModelData {
     std::vector<Mesh> meshes;
     std::vector<AnimationSet> animationSets;  // file order, empty sets included
     uint32_t ticksPerSecond = 4800;   // AnimTicksPerSecond, 4800 when absent (or 0)
-    bool ticksPerSecondGiven = false;
+    bool ticksPerSecondGiven = false;  // the file has a non-zero AnimTicksPerSecond (so a rewrite keeps it)
 
     // Names the file uses that match no frame. Not fatal, since real files
     // have them: an Animation whose target names no frame is left out of its
