@@ -68,22 +68,20 @@ bool Parse(const std::string& path)
             return false;
         }
         words >> verb >> argument;
-        bool ok = action.frame >= lastFrame;
+        bool known = false;  // a verb with the argument it needs
         if (verb == "keydown" || verb == "keyup") {
             action.kind = verb == "keydown" ? ActionKind::KeyDown : ActionKind::KeyUp;
-            ok = false;
             for (const KeyName& k : KeyNames)
-                if (argument == k.name) action.key = k.code, ok = action.frame >= lastFrame;
+                if (argument == k.name) action.key = k.code, known = true;
         } else if (verb == "capture" || verb == "stamp") {
             action.kind = verb == "capture" ? ActionKind::Capture : ActionKind::Stamp;
             action.file = argument;
-            ok = ok && !argument.empty();
+            known = !argument.empty();
         } else if (verb == "close") {
             action.kind = ActionKind::Close;
-        } else {
-            ok = false;
+            known = true;
         }
-        if (!ok) {
+        if (!known || action.frame < lastFrame) {
             PlatformLog("test script %s: line %ld: expected '<frame, not decreasing> keydown|keyup KEY | capture FILE | stamp FILE | close'",
                         path.c_str(), lineNumber);
             return false;
