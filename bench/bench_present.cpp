@@ -68,9 +68,9 @@ void SixtyUnpacedPresents(benchmark::State& state) { SixtyFrames(state, false); 
 BENCHMARK(SixtyPacedPresents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(SixtyUnpacedPresents)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// One second minimised: ProcessMessages waits inside SDL until the window is
-// restored. CPU time (of the waiting thread) against real time is the cost
-// of an idle demo.
+// One second minimised: ProcessMessages sleeps, looking at the messages 20
+// times a second, until the window is restored. CPU time (of the waiting
+// thread) against real time is the cost of an idle demo.
 void OneSecondMinimised(benchmark::State& state)
 {
     if (!StartPlatform(state, true)) return;
