@@ -65,7 +65,8 @@ void ChooseFirstPad()
         opened.joystick = SDL_JoystickOpen(0);
     }
     if (!opened.joystick) {
-        PlatformLog("game pad 0 (%s) cannot be opened, its input is ignored: %s", SDL_JoystickNameForIndex(0),
+        const char* name = SDL_JoystickNameForIndex(0);  // null for a pad without a name
+        PlatformLog("game pad 0 (%s) cannot be opened, its input is ignored: %s", name ? name : "unnamed",
                     SDL_GetError());
         if (opened.controller) SDL_GameControllerClose(opened.controller);
         return;
