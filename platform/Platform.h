@@ -90,7 +90,7 @@ constexpr int AnimationSourceSelf = -1;
 int ChangeWindowMode(bool windowed);
 // Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3, another copy running: the diagnostic says which).
 int InitPlatform();
-// Handle pending window messages. 0 while the run may go on; -1 once the window was closed, and from then on.
+// Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT came (and from then on), or when not initialised.
 int ProcessMessages();
 // Show the back buffer and pace the loop to 60 presented frames a second. 0, or -1 when not initialised.
 int PresentFrame();
