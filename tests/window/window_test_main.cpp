@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,8 +83,9 @@ ChildProcess StartChild(const char* role, const std::vector<std::pair<std::strin
 std::string ReadChildUntil(const ChildProcess& child, const char* marker)
 {
     std::string text;
-    // Only a guard against a child that hangs; a healthy one answers in well under a second.
-    for (int waits = 0; waits < 60 && text.find(marker) == std::string::npos; ++waits) {
+    // Only a guard against a child that hangs; a healthy one answers within seconds.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (text.find(marker) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
         pollfd ready = {child.output, POLLIN, 0};
         if (poll(&ready, 1, 1000) <= 0) continue;
         char buffer[512];
