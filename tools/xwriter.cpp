@@ -679,7 +679,7 @@ bool NameIsWritable(const std::string& name)
     if (name.empty()) return true;  // written as an unnamed object
     if (name.size() > xfile::MaxNameLength) return false;
     for (char c : name)
-        if (static_cast<unsigned char>(c) <= ' ' || std::strchr("{}[]();,<>\"#", c)) return false;
+        if (static_cast<unsigned char>(c) <= ' ' || c == 127 || std::strchr("{}[]();,<>\"#", c)) return false;
     if (name.find("//") != std::string::npos) return false;
     char* end = nullptr;
     std::strtod(name.c_str(), &end);

@@ -444,6 +444,8 @@ TEST(XWriterRefusal, DescriptionsThatCannotBeWrittenFaithfully)
         {"animated frame without a name", [](xfile::ModelData& m) { m.animationSets[0].channels[0].frame = 2; },
          "no name"},
         {"name that is not one token", [](xfile::ModelData& m) { m.frames[0].name = "two words"; }, "not a valid"},
+        {"name holding a DEL, which separates like a blank", [](xfile::ModelData& m) { m.frames[0].name = "a\x7f" "b"; },
+         "not a valid"},
         {"name that reads as a number", [](xfile::ModelData& m) { m.frames[3].name = "12"; }, "not a valid"},
         {"name that starts a comment", [](xfile::ModelData& m) { m.frames[0].name = "Bone#1"; }, "not a valid"},
         {"name holding a line comment", [](xfile::ModelData& m) { m.frames[0].name = "a//b"; }, "not a valid"},
