@@ -16,6 +16,11 @@ namespace xfile {
 namespace {
 
 constexpr int MaxDepth = 128;
+// Even an empty object costs a few hundred bytes once read, and inflation can
+// turn a small compressed file into a great many of them: a cap on the count
+// keeps what any file can make us hold to some hundred megabytes. Real models
+// have a few thousand.
+constexpr size_t MaxDataObjects = size_t(1) << 18;
 constexpr uint32_t None = 0xFFFFFFFFu;
 constexpr size_t MaxBonesPerMesh = 256;  // influenceBones holds a byte
 
@@ -94,6 +99,8 @@ private:
     Tokenizer& t_;
     ModelData& m_;
     int depth_ = 0;
+    size_t objects_ = 0;  // data objects met so far, known or skipped
+    bool countObject();
     std::unordered_map<std::string, Material> namedMaterials_;
     size_t copiedMaterialBytes_ = 0;
     // Animation target names, parallel to each set's channels until resolved.
@@ -163,6 +170,12 @@ bool Parser::skipTemplate()
     }
 }
 
+bool Parser::countObject()
+{
+    if (++objects_ <= MaxDataObjects) return true;
+    return t_.fail("expected at most " + std::to_string(MaxDataObjects) + " data objects in a file");
+}
+
 // Runs through an object's children after its member data: objects go to
 // onObject(type, instance) (which must consume the body), references to
 // onReference(name). Leftover values and separators are passed over.
@@ -179,7 +192,7 @@ bool Parser::children(OnObject onObject, OnReference onReference)
         case TokenKind::Name: {
             std::string_view type = token.text;
             std::string_view instance;
-            if (!objectHeader(instance)) return false;
+            if (!objectHeader(instance) || !countObject()) return false;
             if (++depth_ > MaxDepth)
                 return t_.fail("expected data objects nested at most " + std::to_string(MaxDepth) + " deep");
             bool ok = onObject(type, instance);
@@ -794,7 +807,7 @@ bool Parser::run()
         case TokenKind::Name: {
             std::string_view type = token.text;
             std::string_view instance;
-            if (!objectHeader(instance)) return false;
+            if (!objectHeader(instance) || !countObject()) return false;
             ++depth_;
             bool ok = child(type, instance, -1);
             --depth_;

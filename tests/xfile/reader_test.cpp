@@ -464,6 +464,8 @@ std::vector<Malformed> MalformedCases()
         {"binary name over 1024 characters", Bin().name("Frame").name(longName).open().close().file(),
          "byte 27: expected a name of at most 1024 characters, found a length of 1025"},
         {"frames nested too deep", Nested(200), "line 1: expected data objects nested at most 128 deep"},
+        {"more data objects than a model could need", Text(Repeat("Frame{}", (1 << 18) + 1)),
+         "line 1: expected at most 262144 data objects in a file"},
         {"unknown animation key type", Text("AnimationSet { Animation { AnimationKey { 7; 1; 0;1;0;;; } } }"),
          "line 1: expected an AnimationKey type from 0 to 4, found 7"},
         {"rotation key with three values", Text("AnimationSet { Animation { AnimationKey { 0; 1; 0;3;1,0,0;;; } } }"),
