@@ -180,12 +180,15 @@ RunResult RunScripted(const std::string& workDir, const std::string& script, int
 
 // ---- Xvfb -------------------------------------------------------------
 
-VirtualDisplay::VirtualDisplay()
+namespace {
+
+// Starts Xvfb on a display it picks; its pid and display name, or -1.
+pid_t StartServer(std::string& name)
 {
     int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
+    if (pipe(fds) != 0) return -1;
+    pid_t server = fork();
+    if (server == 0) {
         close(fds[0]);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
@@ -200,8 +203,25 @@ VirtualDisplay::VirtualDisplay()
     char buffer[32] = {};
     ssize_t n = read(fds[0], buffer, sizeof buffer - 1);  // the server writes its display number when ready
     close(fds[0]);
-    if (n <= 0) return;
-    name_ = ":" + std::to_string(std::atoi(buffer));
+    if (n <= 0) {
+        if (server > 0) waitpid(server, nullptr, 0);
+        return -1;
+    }
+    name = ":" + std::to_string(std::atoi(buffer));
+    return server;
+}
+
+}  // namespace
+
+VirtualDisplay::VirtualDisplay()
+{
+    // Servers starting side by side (parallel tests) can race for a display
+    // number and one gives up: try again.
+    for (int attempt = 0; attempt < 5 && server_ <= 0; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+        server_ = StartServer(name_);
+    }
+    if (server_ <= 0) return;
     // Windows come and go while we walk the tree (a program's start-up makes
     // short-lived ones): an error about a vanished window is not fatal here.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
