@@ -215,17 +215,26 @@ pid_t StartServer(std::string& name)
 
 VirtualDisplay::VirtualDisplay()
 {
-    // Servers starting side by side (parallel tests) can race for a display
-    // number and one gives up: try again.
-    for (int attempt = 0; attempt < 5 && server_ <= 0; ++attempt) {
-        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
-        server_ = StartServer(name_);
-    }
-    if (server_ <= 0) return;
     // Windows come and go while we walk the tree (a program's start-up makes
     // short-lived ones): an error about a vanished window is not fatal here.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    display_ = XOpenDisplay(name_.c_str());
+    // Servers starting side by side (parallel tests) can race for a display
+    // number, and a busy machine may make the first connection wait: try
+    // again, with a new server if need be.
+    for (int attempt = 0; attempt < 5 && !display_; ++attempt) {
+        if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
+        server_ = StartServer(name_);
+        if (server_ <= 0) continue;
+        for (int tries = 0; tries < 20 && !display_; ++tries) {
+            display_ = XOpenDisplay(name_.c_str());
+            if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!display_) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+            server_ = -1;
+        }
+    }
 }
 
 VirtualDisplay::~VirtualDisplay()
