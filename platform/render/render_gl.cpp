@@ -11,14 +11,17 @@
 // model looks the same as there, holes included where a file's winding is
 // reversed.
 //
+// Size: the program draws a 640x480 picture whatever the drawable's size. The
+// viewport is the picture's rectangle in the drawable (render/letterbox.h),
+// at the drawable's full resolution; the projection keeps the picture's 4:3
+// aspect; clearing covers the whole drawable, so the bars around the picture
+// show the background colour.
+//
 // Materials: diffuse RGBA, specular colour and power, emissive, and a
 // texture; vertex colours, where a mesh has them, multiply the diffuse
 // colour (alpha included). A mesh without materials draws white. Alpha
 // blends over what is already drawn (in draw order, nothing is sorted), and
-// fully transparent texels are not drawn at all. The aspect ratio is the
-// drawable's width over its height, Direct3D's convention for the same
-// picture; the viewport is the whole drawable, which may exceed 640x480.
-// Multisampling is on whenever the window got a multisampled context.
+// fully transparent texels are not drawn at all. Multisampling is on whenever the window got a multisampled context.
 #include <epoxy/gl.h>
 
 #include <climits>
@@ -29,10 +32,12 @@
 #include "model/model_system.h"
 #include "model/refusal_log.h"
 #include "render/camera.h"
+#include "render/letterbox.h"
 #include "render/model_gpu.h"
 #include "render/renderer.h"
 #include "render/shaders.h"
 #include "render/textures.h"
+#include "window/window.h"
 
 namespace {
 
@@ -42,8 +47,7 @@ constexpr float Ambient = 0.33f;
 
 struct RenderState {
     bool initialised = false;
-    int drawableWidth = 0;
-    int drawableHeight = 0;
+    render::PixelRect picture;  // where the 640x480 picture goes in the drawable
 
     render::Camera camera{};
     glm::mat4 viewProjection{1.0f};
@@ -57,9 +61,19 @@ struct RenderState {
 
 RenderState state;
 
+// The picture's aspect, not the drawable's: a resized window shows the same
+// picture, larger or smaller.
+constexpr float PictureAspect = static_cast<float>(window::Width) / static_cast<float>(window::Height);
+
+void UseBackBuffer()
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(state.picture.x, state.picture.y, state.picture.width, state.picture.height);
+}
+
 void UpdateViewProjection()
 {
-    float aspect = static_cast<float>(state.drawableWidth) / static_cast<float>(state.drawableHeight);
+    const float aspect = PictureAspect;
     const render::Camera& c = state.camera;
     state.viewProjection = render::PerspectiveFovLH(c.verticalFov, aspect, c.nearZ, c.farZ) *
                            render::LookAtLH(c.position, c.target);
@@ -119,8 +133,7 @@ bool Init(int drawableWidth, int drawableHeight)
     GLint texels = 0;
     glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
 
-    state.drawableWidth = drawableWidth;
-    state.drawableHeight = drawableHeight;
+    state.picture = FitPicture(drawableWidth, drawableHeight, window::Width, window::Height);
     state.whiteTexture = CreateWhiteTexture();
     state.upload = UploadSettings{static_cast<size_t>(texels > 0 ? texels : 0) / 3, state.whiteTexture};
 
@@ -143,8 +156,7 @@ bool Init(int drawableWidth, int drawableHeight)
     glGetIntegerv(GL_SAMPLES, &samples);
     if (samples > 1) glEnable(GL_MULTISAMPLE);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, drawableWidth, drawableHeight);
+    UseBackBuffer();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
 
@@ -152,6 +164,17 @@ bool Init(int drawableWidth, int drawableHeight)
     state.initialised = true;
     UpdateViewProjection();
     return true;
+}
+
+void SetDrawableSize(int drawableWidth, int drawableHeight)
+{
+    if (!state.initialised) return;
+    PixelRect picture = FitPicture(drawableWidth, drawableHeight, window::Width, window::Height);
+    // Minimised, some systems report 0x0: keep the last picture until there
+    // is something to draw into again.
+    if (picture.width == 0 || picture == state.picture) return;
+    state.picture = picture;
+    UseBackBuffer();
 }
 
 void Shutdown()
@@ -175,8 +198,7 @@ int SetDrawTarget(int target)
                     ScreenBackBuffer);
         return -1;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, state.drawableWidth, state.drawableHeight);
+    UseBackBuffer();
     state.camera = render::DefaultCamera();
     UpdateViewProjection();
     return 0;

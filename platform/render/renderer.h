@@ -7,6 +7,9 @@ namespace render {
 // After the GL context is current: compile shaders, set default camera and
 // state. Drawable size in pixels (may exceed 640x480 on high-DPI screens).
 bool Init(int drawableWidth, int drawableHeight);
+// The window's drawable has a new size (the window manager resized it): the
+// 640x480 picture is fitted into it again (render/letterbox.h).
+void SetDrawableSize(int drawableWidth, int drawableHeight);
 // Before the GL context goes: free every GL object.
 void Shutdown();
 

@@ -3,9 +3,13 @@
 // InitPlatform takes, in order: the single-copy lock, SDL (video, joystick,
 // game controller), a 640x480 window with an OpenGL 3.3 core context (4x
 // multisampled where the system offers it), the pacing decision, input, and
-// the renderer. Any failure undoes what was taken, in reverse, and says why
+// the renderer. The window opens hidden, scaled for a high-density desktop
+// (window/desktop_scale.h), and is shown once its size is final. Any failure undoes what was taken, in reverse, and says why
 // in one line. EndPlatform releases it all once, models and renderer first,
 // while the context they belong to still exists.
+//
+// Whatever size the window manager gives the window later, the renderer fits
+// the 640x480 picture into it (render/letterbox.h).
 //
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
 // (forced on here) turn them into SDL_QUIT.
@@ -17,6 +21,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -26,6 +31,7 @@
 #include "model/model_system.h"
 #include "render/renderer.h"
 #include "testing/test_script.h"
+#include "window/desktop_scale.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
@@ -163,6 +169,29 @@ void UpdateDrawableSize()
     SDL_GL_GetDrawableSize(state.window, &state.drawableWidth, &state.drawableHeight);
 }
 
+bool VideoDriverIs(const char* name)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, name) == 0;
+}
+
+// The factor by which the window's sides exceed 640x480. Only where window
+// coordinates are pixels (X11, and the offscreen driver, which follows the
+// same hints so tests can force a scale); elsewhere the system scales a
+// high-DPI-aware window itself and its drawable just has more pixels.
+double ChooseWindowScale()
+{
+    bool x11 = VideoDriverIs("x11");
+    if (!state.windowed || !(x11 || VideoDriverIs("offscreen"))) return 1.0;
+    desktop::ScaleHints hints;
+    hints.gdkScale = std::getenv("GDK_SCALE");
+    hints.xftDpi = x11 ? desktop::XftDpi() : 0.0;
+    // The offscreen driver's "display" is made up: no limit from it.
+    SDL_Rect usable{0, 0, 0, 0};
+    if (x11 && SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+    return desktop::WindowScale(hints, usable.w, usable.h);
+}
+
 void HandleEvent(const SDL_Event& event)
 {
     if (event.type == SDL_QUIT) state.closed = true;
@@ -180,6 +209,7 @@ void HandleEvent(const SDL_Event& event)
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateDrawableSize();
+            render::SetDrawableSize(state.drawableWidth, state.drawableHeight);
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             ChoosePacing(false);
@@ -221,15 +251,18 @@ void DestroyWindow()
     state.window = nullptr;
 }
 
-// The window and its current context, multisampled if the system can.
+// The window (hidden until its context works) and its current context,
+// multisampled if the system can.
 bool CreateWindowAndContext()
 {
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (!state.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const double scale = ChooseWindowScale();
+    const int width = static_cast<int>(std::lround(window::Width * scale));
+    const int height = static_cast<int>(std::lround(window::Height * scale));
     for (bool multisample : {true, false}) {
         SetGLAttributes(multisample);
-        state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window::Width,
-                                        window::Height, flags);
+        state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
         if (!state.window) {
             if (!multisample) PlatformLog("InitPlatform: cannot open the window: %s", SDL_GetError());
             continue;
@@ -301,12 +334,18 @@ int InitPlatform()
 
     // Pads are read even while another window has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    // On Windows: take the monitor's scale in window coordinates, as
+    // ALLOW_HIGHDPI does on Wayland and macOS, instead of being stretched
+    // blurry by the system.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
+    SDL_ShowWindow(state.window);
     UpdateDrawableSize();
 
     state.closed = false;

@@ -66,7 +66,8 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
-            entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("PLATFORM_", 0) == 0)
+            entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("PLATFORM_", 0) == 0 ||
+            entry.rfind("GDK_SCALE=", 0) == 0)
             continue;
         // In the sanitizer build: the GL driver is unloaded when the program
         // ends, so LeakSanitizer sees the driver's own allocations as leaks of
@@ -164,14 +165,15 @@ int WaitExit(pid_t pid, int timeoutMs)
     }
 }
 
-RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds)
+RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds,
+                      const std::vector<std::string>& extraEnv)
 {
     std::string scriptFile = workDir + "/script.txt";
     std::ofstream(scriptFile) << script;
-    pid_t pid = Spawn(workDir,
-                      {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_NO_PACING=1",
-                       "PLATFORM_TEST_SCRIPT=" + scriptFile},
-                      workDir + "/stderr.txt");
+    std::vector<std::string> env = {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_NO_PACING=1",
+                                    "PLATFORM_TEST_SCRIPT=" + scriptFile};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    pid_t pid = Spawn(workDir, env, workDir + "/stderr.txt");
     RunResult result;
     result.exitCode = WaitExit(pid, timeoutSeconds * 1000);
     result.errorOutput = ReadFile(workDir + "/stderr.txt");
@@ -183,7 +185,7 @@ RunResult RunScripted(const std::string& workDir, const std::string& script, int
 namespace {
 
 // Starts Xvfb on a display it picks; its pid and display name, or -1.
-pid_t StartServer(std::string& name)
+pid_t StartServer(const std::string& screen, std::string& name)
 {
     int fds[2];
     if (pipe(fds) != 0) return -1;
@@ -195,7 +197,7 @@ pid_t StartServer(std::string& name)
         dup2(null, 1);
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", (char*)nullptr);
         _exit(127);
     }
@@ -213,8 +215,9 @@ pid_t StartServer(std::string& name)
 
 }  // namespace
 
-VirtualDisplay::VirtualDisplay()
+VirtualDisplay::VirtualDisplay(const char* screenSize)
 {
+    const std::string screen = std::string(screenSize) + "x24";
     // Windows come and go while we walk the tree (a program's start-up makes
     // short-lived ones): an error about a vanished window is not fatal here.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -223,7 +226,7 @@ VirtualDisplay::VirtualDisplay()
     // again, with a new server if need be.
     for (int attempt = 0; attempt < 5 && !display_; ++attempt) {
         if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
-        server_ = StartServer(name_);
+        server_ = StartServer(screen, name_);
         if (server_ <= 0) continue;
         for (int tries = 0; tries < 20 && !display_; ++tries) {
             display_ = XOpenDisplay(name_.c_str());
@@ -250,6 +253,22 @@ pid_t VirtualDisplay::StartDemo(const std::string& workDir, const std::string& r
 {
     return Spawn(workDir, {"DISPLAY=" + name_, "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? workDir : runtimeDir)},
                  workDir + "/stderr.txt");
+}
+
+void VirtualDisplay::SetResources(const std::string& resources)
+{
+    Display* d = static_cast<Display*>(display_);
+    XChangeProperty(d, DefaultRootWindow(d), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(d, False);
+}
+
+void VirtualDisplay::Resize(unsigned long window, int width, int height)
+{
+    Display* d = static_cast<Display*>(display_);
+    // At the top-left corner: a window partly off the screen cannot be captured.
+    XMoveResizeWindow(d, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(d, False);
 }
 
 namespace {

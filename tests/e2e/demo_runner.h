@@ -34,13 +34,16 @@ struct RunResult {
 };
 
 // Runs the demo in `workDir` under the offscreen driver with the given
-// script text (written to workDir/script.txt), pacing off. Waits for exit.
-RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds = 120);
+// script text (written to workDir/script.txt), pacing off, and extra
+// environment settings ("NAME=value"). Waits for exit.
+RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds = 120,
+                      const std::vector<std::string>& extraEnv = {});
 
-// A running Xvfb server of its own (display picked by the server).
+// A running Xvfb server of its own (display picked by the server), with one
+// screen of the given size.
 class VirtualDisplay {
 public:
-    VirtualDisplay();
+    explicit VirtualDisplay(const char* screenSize = "1024x768");
     ~VirtualDisplay();
     bool ok() const { return display_ != nullptr; }
     const std::string& name() const { return name_; }
@@ -48,6 +51,12 @@ public:
     // Starts the demo on this display in workDir, with its single-copy lock
     // in runtimeDir (workDir when empty); returns its pid (or -1).
     pid_t StartDemo(const std::string& workDir, const std::string& runtimeDir = "");
+    // Sets the server's resource database (the root window's RESOURCE_MANAGER
+    // property, as xrdb and desktops do), e.g. "Xft.dpi:\t192\n".
+    void SetResources(const std::string& resources);
+    // Moves the window to the top-left corner and gives it another size, as a
+    // tiling window manager does whatever the window's size hints say.
+    void Resize(unsigned long window, int width, int height);
     // Waits until the process with this pid has a mapped window; 0 if none came.
     unsigned long WaitForWindow(pid_t pid, int timeoutMs = 20000);
     void Key(unsigned long window, const char* keysym, bool down);

@@ -1,10 +1,13 @@
-# Renderer tests: camera maths, texture paths and mesh layout on the CPU;
+# Renderer tests: camera maths, texture paths, mesh layout and the picture's
+# place in a resized window on the CPU;
 # drawing through the public operations in a headless GL context, read back
 # as pixels.
 add_executable(render_cpu_tests
   ${CMAKE_CURRENT_LIST_DIR}/camera_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/texture_path_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/letterbox_test.cpp
+  ${PROJECT_SOURCE_DIR}/platform/render/letterbox.cpp
   ${PROJECT_SOURCE_DIR}/platform/render/camera.cpp
   ${PROJECT_SOURCE_DIR}/platform/render/texture_path.cpp
   ${PROJECT_SOURCE_DIR}/platform/render/mesh_geometry.cpp)

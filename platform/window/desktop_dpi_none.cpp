@@ -1,0 +1,9 @@
+// desktop_dpi_none.cpp: no X server to ask (Windows scales a DPI-aware
+// window's coordinates itself).
+#include "window/desktop_scale.h"
+
+namespace desktop {
+
+double XftDpi() { return 0.0; }
+
+}  // namespace desktop

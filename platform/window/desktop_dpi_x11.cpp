@@ -1,0 +1,29 @@
+// desktop_dpi_x11.cpp: the Xft.dpi resource, read from the X server.
+//
+// A short connection of its own, made once before the window opens: SDL's
+// connection does not exist yet, and the resource is the server's, not the
+// window's.
+#include <X11/Xlib.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "window/desktop_scale.h"
+
+namespace desktop {
+
+double XftDpi()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0.0;
+    double dpi = 0.0;
+    if (const char* value = XGetDefault(display, "Xft", "dpi")) {
+        char* end = nullptr;
+        dpi = std::strtod(value, &end);
+        if (end == value || !std::isfinite(dpi) || dpi < 0.0) dpi = 0.0;
+    }
+    XCloseDisplay(display);
+    return dpi;
+}
+
+}  // namespace desktop
