@@ -40,6 +40,15 @@
 //   directional light along normalize(1, -1, 1), white diffuse and specular,
 //   ambient 0.33 in each channel.
 //
+// Window size
+//   The program always draws a 640x480 picture. If the window manager gives
+//   the window another size (tiling managers do), or in full screen, the
+//   picture is drawn as large as fits, its shape kept, centred, with the rest
+//   of the window in the background colour. On a high-density desktop the
+//   window opens larger by the desktop's scale factor (on X11: GDK_SCALE, or
+//   the Xft.dpi resource over 96) and the picture is drawn at the full
+//   resolution of its pixels.
+//
 // Threads
 //   Every call must come from the thread that called InitPlatform.
 //
