@@ -2,20 +2,25 @@
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
 # make bench build and run the benchmarks
 # make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
+# make install PREFIX=DIR  install the demo (menu entry, icons), its data and the library into DIR
+# make package             build the Debian packages (build/*.deb) of the same
 
 JOBS ?= $(shell nproc)
 
 # Build and run the demo
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
-  zlib1g-dev libstb-dev libgl1-mesa-dri
+  zlib1g-dev libstb-dev libx11-dev libgl1-mesa-dri
+# Debian packages: dpkg-shlibdeps (dpkg-dev) finds their dependencies, with file
+PACKAGE_PACKAGES = dpkg-dev file
 # Tests and benchmarks: GoogleTest and Benchmark, headless GL, a virtual X server,
 # input and capture tools, the .X oracle and its sample models, the fuzzer, and
 # GNU time for the whole-process figures
 TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
-  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
+  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time \
+  desktop-file-utils appstream
 
-.PHONY: run test bench build deps test-deps clean fuzz
+.PHONY: run test bench build deps test-deps clean fuzz install package
 
 run: deps build
 	cd build/demo && ./character-demo
@@ -32,6 +37,15 @@ test: deps test-deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+
+PREFIX ?= /usr/local
+install: deps build
+	cmake --install build --prefix $(PREFIX)
+
+package: deps build
+	@tools/install-packages.sh $(PACKAGE_PACKAGES)
+	cd build && cpack
+	@ls build/*.deb
 
 bench: deps test-deps
 	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null

@@ -1,0 +1,27 @@
+# Installation tests: `cmake --install` of this build into a folder of the
+# test's own, then what a user and another program's developer do with it:
+# validate the desktop files, start the demo as its menu entry does, and
+# build, run and look at a program outside the project through the CMake
+# package and through pkg-config.
+find_program(DESKTOP_FILE_VALIDATE desktop-file-validate REQUIRED)
+find_program(APPSTREAMCLI appstreamcli REQUIRED)
+find_program(PKG_CONFIG_PROGRAM pkg-config REQUIRED)
+add_executable(install_tests ${CMAKE_CURRENT_LIST_DIR}/install_test.cpp)
+# A sanitizer build's library needs its runtime in the program that links it.
+if(PLATFORM_SANITIZE)
+  set(OUTSIDE_FLAGS "-fsanitize=address,undefined")
+endif()
+target_compile_definitions(install_tests PRIVATE
+  CMAKE_COMMAND="${CMAKE_COMMAND}"
+  BUILD_DIR="${PROJECT_BINARY_DIR}"
+  CXX_COMPILER="${CMAKE_CXX_COMPILER}"
+  OUTSIDE_FLAGS="${OUTSIDE_FLAGS}"
+  OUTSIDE_SOURCE="${CMAKE_CURRENT_LIST_DIR}/outside"
+  DESKTOP_FILE_VALIDATE="${DESKTOP_FILE_VALIDATE}"
+  APPSTREAMCLI="${APPSTREAMCLI}"
+  PKG_CONFIG="${PKG_CONFIG_PROGRAM}"
+  TEST_TEMP="${CMAKE_BINARY_DIR}/Testing/Temporary")
+target_link_libraries(install_tests PRIVATE GTest::gtest_main PkgConfig::STB)
+# Everything that is installed must be built first.
+add_dependencies(install_tests character-demo dxchara platform)
+gtest_discover_tests(install_tests PROPERTIES LABELS install TIMEOUT 300)
