@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "Platform.h"
-#include "log.h"
+#include "diagnostics/log.h"
 #include "model/animation_sampling.h"
 #include "model/model_system.h"
 #include "model/pose.h"
-#include "model/refusal_log.h"
+#include "diagnostics/report_once.h"
 #include "model/transform_math.h"
 #include "xfile/xfile_reader.h"
 

@@ -25,9 +25,9 @@
 #include <cmath>
 
 #include "Platform.h"
-#include "log.h"
+#include "diagnostics/log.h"
 #include "model/model_system.h"
-#include "model/refusal_log.h"
+#include "diagnostics/report_once.h"
 #include "render/camera.h"
 #include "render/model_gpu.h"
 #include "render/renderer.h"

@@ -10,7 +10,7 @@
 // read through its mapping (left stick); any other joystick by its axes 0 and
 // 1. Hats, the D-pad and buttons never count.
 #include "Platform.h"
-#include "log.h"
+#include "diagnostics/log.h"
 #include "window/input_events.h"
 #include "window/window.h"
 

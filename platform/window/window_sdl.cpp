@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "Platform.h"
-#include "log.h"
+#include "diagnostics/log.h"
 #include "model/model_system.h"
 #include "render/renderer.h"
 #include "testing/test_script.h"
@@ -302,6 +302,10 @@ int InitPlatform()
     // Pads are read even while another window has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // The program's own main() is its entry point on every system (MinGW's
+    // start-up calls it in a GUI program too), so SDL's main wrapper, which
+    // would make every program include an SDL header, is not used.
+    SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();

@@ -1,5 +1,5 @@
 // refusal_log.cpp: see refusal_log.h.
-#include "model/refusal_log.h"
+#include "diagnostics/report_once.h"
 
 #include <cstddef>
 
