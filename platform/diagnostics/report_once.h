@@ -1,4 +1,4 @@
-// refusal_log.h: remembers which refused calls were already reported.
+// report_once.h: remembers which refused calls were already reported.
 //
 // A program may pass a failed handle on without testing it and call, say,
 // SetAnimationTime(-1, ...) sixty times a second. Each distinct refusal
@@ -7,19 +7,28 @@
 // reported when it failed, so a call given -1 is refused silently. The
 // memory is a small fixed ring, so an endless stream of different bad
 // handles cannot grow it (the oldest remembered refusal is forgotten and may
-// be reported again).
+// be reported again). Window, input, render and the model system all report
+// their refusals through it.
 #pragma once
 
-namespace models {
+#include <climits>
+
+namespace diagnostics {
+
+// Key part for a refusal that names no handle ("not initialised") or no index.
+constexpr int NoIndex = INT_MIN;
 
 // True the first time this refusal is seen (then it should be reported);
-// false for a repeat. `operation` is the operation's name as a string
-// literal: it is told apart by address, so no string work is done.
-bool FirstRefusal(const char* operation, int model, int index);
+// false for a repeat. `operation` is a string with static storage (a literal
+// or a named constant): it is told apart by address, so no string work is
+// done, and one refusal must always pass the same one.
+bool FirstRefusal(const char* operation, int handle = NoIndex, int index = NoIndex);
 
 // Forget every refusal that names this handle (its slot was filled again).
-void ForgetRefusals(int model);
+void ForgetHandleRefusals(int handle);
+// Forget every refusal of this operation (what it depends on changed).
+void ForgetOperationRefusals(const char* operation);
 // Forget everything (the library ended).
 void ForgetAllRefusals();
 
-}  // namespace models
+}  // namespace diagnostics

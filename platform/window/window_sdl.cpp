@@ -23,6 +23,7 @@
 
 #include "Platform.h"
 #include "diagnostics/log.h"
+#include "diagnostics/report_once.h"
 #include "model/model_system.h"
 #include "render/renderer.h"
 #include "testing/test_script.h"
@@ -72,18 +73,14 @@ instance::Lock singleCopy;
 
 // A program that calls on after a refusal (every frame, say) hears of it
 // once per operation until the platform next opens or closes.
-struct Refusals {
-    bool changeWindowMode = false;
-    bool processMessages = false;
-    bool presentFrame = false;
-};
-Refusals reported;
+const char ChangeWindowModeName[] = "ChangeWindowMode";
+const char ProcessMessagesName[] = "ProcessMessages";
+const char PresentFrameName[] = "PresentFrame";
 
-bool FirstTime(bool& reportedBefore)
+void ForgetWindowRefusals()
 {
-    bool first = !reportedBefore;
-    reportedBefore = true;
-    return first;
+    for (const char* operation : {ChangeWindowModeName, ProcessMessagesName, PresentFrameName})
+        diagnostics::ForgetOperationRefusals(operation);
 }
 
 int64_t Now()
@@ -282,7 +279,7 @@ bool DrawableSize(int& width, int& height)
 int ChangeWindowMode(bool windowed)
 {
     if (state.open) {
-        if (FirstTime(reported.changeWindowMode))
+        if (diagnostics::FirstRefusal(ChangeWindowModeName))
             PlatformLog("ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
         return -1;
     }
@@ -322,14 +319,14 @@ int InitPlatform()
         return FailInit();
     }
     state.open = true;
-    reported = Refusals();
+    ForgetWindowRefusals();
     return 0;
 }
 
 int ProcessMessages()
 {
     if (!state.open) {
-        if (FirstTime(reported.processMessages)) PlatformLog("ProcessMessages: the platform is not initialised");
+        if (diagnostics::FirstRefusal(ProcessMessagesName)) PlatformLog("ProcessMessages: the platform is not initialised");
         return -1;
     }
     testscript::BeforeProcessMessages();
@@ -345,7 +342,7 @@ int ProcessMessages()
 int PresentFrame()
 {
     if (!state.open) {
-        if (FirstTime(reported.presentFrame)) PlatformLog("PresentFrame: the platform is not initialised");
+        if (diagnostics::FirstRefusal(PresentFrameName)) PlatformLog("PresentFrame: the platform is not initialised");
         return -1;
     }
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);
@@ -376,6 +373,6 @@ int EndPlatform()
     DestroyWindow();
     SDL_Quit();
     singleCopy.Release();
-    reported = Refusals();
+    ForgetWindowRefusals();
     return 0;
 }
