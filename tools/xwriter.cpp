@@ -6,8 +6,6 @@
 // FLOAT) always comes from the template member it fills.
 #include "xwriter.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -17,10 +15,14 @@
 #include <fstream>
 #include <memory>
 
-#include "xfile/xfile_tokenizer.h"  // the name and string lengths a reader accepts
+#include "xfile/mszip.h"
+#include "xfile/xfile_format.h"  // token codes, name rules, the lengths a reader accepts
 
 namespace xwriter {
 namespace {
+
+namespace binary = xfile::binary;
+namespace header = xfile::header;
 
 // The declarations of every template this writer uses, in dependency order.
 // The binary sink tokenises this same text, so both encodings declare alike.
@@ -187,14 +189,6 @@ private:
 
 // ---- Binary ------------------------------------------------------------
 
-enum Token : uint16_t {
-    kName = 1, kString = 2, kInteger = 3, kGuid = 5, kIntegerList = 6, kFloatList = 7,
-    kOBrace = 10, kCBrace = 11, kOBracket = 14, kCBracket = 15,
-    kDot = 18, kComma = 19, kSemicolon = 20, kTemplate = 31,
-    kWord = 40, kDword = 41, kFloatType = 42, kDouble = 43, kChar = 44, kUchar = 45,
-    kSword = 46, kSdword = 47, kVoid = 48, kLpstr = 49, kUnicode = 50, kCstring = 51, kArray = 52,
-};
-
 class BinarySink : public Sink {
 public:
     explicit BinarySink(std::vector<uint8_t>& out) : out_(out) {}
@@ -206,19 +200,19 @@ public:
         Flush();
         NameToken(type);
         if (!name.empty()) NameToken(name);
-        Put16(kOBrace);
+        Put16(binary::OpenBrace);
     }
     void EndObject() override
     {
         Flush();
-        Put16(kCBrace);
+        Put16(binary::CloseBrace);
     }
     void Reference(const std::string& name) override
     {
         Flush();
-        Put16(kOBrace);
+        Put16(binary::OpenBrace);
         NameToken(name);
-        Put16(kCBrace);
+        Put16(binary::CloseBrace);
     }
     void Dword(uint32_t value) override
     {
@@ -237,46 +231,35 @@ public:
     void String(const std::string& value, char terminator) override
     {
         Flush();
-        Put16(kString);
+        Put16(binary::String);
         Put32(static_cast<uint32_t>(value.size()));
         out_.insert(out_.end(), value.begin(), value.end());
-        Put16(terminator == ',' ? kComma : kSemicolon);
+        Put16(terminator == ',' ? binary::Comma : binary::Semicolon);
     }
     void Separator(char) override {}
     void EndLine() override {}
 
 private:
-    void Put16(uint16_t v)
-    {
-        out_.push_back(static_cast<uint8_t>(v));
-        out_.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    void Put32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
+    void Put16(uint16_t v) { xfile::Store16(out_, v); }
+    void Put32(uint32_t v) { xfile::Store32(out_, v); }
     void NameToken(const std::string& name)
     {
-        Put16(kName);
+        Put16(binary::Name);
         Put32(static_cast<uint32_t>(name.size()));
         out_.insert(out_.end(), name.begin(), name.end());
     }
     void Flush()
     {
         if (!ints_.empty()) {
-            Put16(kIntegerList);
+            Put16(binary::IntegerList);
             Put32(static_cast<uint32_t>(ints_.size()));
             for (uint32_t v : ints_) Put32(v);
             ints_.clear();
         }
         if (!floats_.empty()) {
-            Put16(kFloatList);
+            Put16(binary::FloatList);
             Put32(static_cast<uint32_t>(floats_.size()));
-            for (float f : floats_) {
-                uint32_t bits;
-                std::memcpy(&bits, &f, 4);
-                Put32(bits);
-            }
+            for (float f : floats_) xfile::StoreFloat(out_, f);
             floats_.clear();
         }
     }
@@ -287,12 +270,12 @@ private:
     {
         static const struct {
             const char* word;
-            Token token;
+            binary::Token token;
         } kWords[] = {
-            {"template", kTemplate}, {"array", kArray}, {"WORD", kWord}, {"DWORD", kDword},
-            {"FLOAT", kFloatType}, {"DOUBLE", kDouble}, {"CHAR", kChar}, {"UCHAR", kUchar},
-            {"SWORD", kSword}, {"SDWORD", kSdword}, {"VOID", kVoid}, {"STRING", kLpstr},
-            {"UNICODE", kUnicode}, {"CSTRING", kCstring},
+            {"template", binary::Template}, {"array", binary::Array}, {"WORD", binary::Word}, {"DWORD", binary::Dword},
+            {"FLOAT", binary::Float}, {"DOUBLE", binary::Double}, {"CHAR", binary::Char}, {"UCHAR", binary::Uchar},
+            {"SWORD", binary::Sword}, {"SDWORD", binary::Sdword}, {"VOID", binary::Void}, {"STRING", binary::Lpstr},
+            {"UNICODE", binary::Unicode}, {"CSTRING", binary::Cstring},
         };
         const char* p = text;
         while (*p) {
@@ -300,16 +283,16 @@ private:
             if (c == ' ' || c == '\n') {
                 ++p;
             } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == ';' || c == ',') {
-                Put16(c == '{' ? kOBrace : c == '}' ? kCBrace : c == '[' ? kOBracket
-                      : c == ']' ? kCBracket : c == ';' ? kSemicolon : kComma);
+                Put16(c == '{' ? binary::OpenBrace : c == '}' ? binary::CloseBrace : c == '[' ? binary::OpenBracket
+                      : c == ']' ? binary::CloseBracket : c == ';' ? binary::Semicolon : binary::Comma);
                 ++p;
             } else if (c == '.') {
-                Put16(kDot);
+                Put16(binary::Dot);
                 ++p;
             } else if (c == '<') {
                 // <XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX>
                 const std::string guid(p + 1, 36);
-                Put16(kGuid);
+                Put16(binary::Guid);
                 Put32(static_cast<uint32_t>(std::strtoul(guid.substr(0, 8).c_str(), nullptr, 16)));
                 Put16(static_cast<uint16_t>(std::strtoul(guid.substr(9, 4).c_str(), nullptr, 16)));
                 Put16(static_cast<uint16_t>(std::strtoul(guid.substr(14, 4).c_str(), nullptr, 16)));
@@ -320,7 +303,7 @@ private:
             } else if (c >= '0' && c <= '9') {
                 const char* start = p;
                 while (*p >= '0' && *p <= '9') ++p;
-                Put16(kInteger);
+                Put16(binary::Integer);
                 Put32(static_cast<uint32_t>(std::strtoul(std::string(start, p).c_str(), nullptr, 10)));
             } else {
                 const char* start = p;
@@ -678,8 +661,10 @@ bool NameIsWritable(const std::string& name)
 {
     if (name.empty()) return true;  // written as an unnamed object
     if (name.size() > xfile::MaxNameLength) return false;
-    for (char c : name)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 127 || std::strchr("{}[]();,<>\"#", c)) return false;
+    for (char c : name) {
+        const uint8_t byte = static_cast<uint8_t>(c);
+        if (xfile::text::IsBlank(byte) || xfile::text::IsPunctuation(byte) || c == xfile::text::CommentChar) return false;
+    }
     if (name.find("//") != std::string::npos) return false;
     char* end = nullptr;
     std::strtod(name.c_str(), &end);
@@ -824,59 +809,15 @@ void Append(std::vector<uint8_t>& out, const char* text)
 
 }  // namespace
 
-bool Compress(const std::string& header, const std::vector<uint8_t>& stream, std::vector<uint8_t>& out,
+bool Compress(const std::string& fileHeader, const std::vector<uint8_t>& stream, std::vector<uint8_t>& out,
               std::string& error)
 {
-    constexpr size_t kBlock = 32768;
-    if (header.size() != 16) {
+    if (fileHeader.size() != header::Size) {
         error = "compressed .X: the header must be 16 bytes";
         return false;
     }
-    if (stream.size() > 0xFFFFFFFFu - 16) {
-        error = "compressed .X: the stream is too large for the size field";
-        return false;
-    }
-    out.assign(header.begin(), header.end());
-    const uint32_t total = static_cast<uint32_t>(stream.size() + 16);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(total >> (8 * i)));
-
-    z_stream z{};
-    if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        error = "compressed .X: zlib would not start";
-        return false;
-    }
-    std::vector<uint8_t> deflated(deflateBound(&z, kBlock) + 16);
-    bool ok = true;
-    for (size_t at = 0; at < stream.size() && ok; at += kBlock) {
-        const size_t length = std::min(kBlock, stream.size() - at);
-        // MSZIP keeps the previous block as history; only the trees restart.
-        deflateReset(&z);
-        if (at > 0) deflateSetDictionary(&z, stream.data() + at - kBlock, static_cast<uInt>(kBlock));
-        z.next_in = const_cast<Bytef*>(stream.data() + at);
-        z.avail_in = static_cast<uInt>(length);
-        z.next_out = deflated.data();
-        z.avail_out = static_cast<uInt>(deflated.size());
-        if (deflate(&z, Z_FINISH) != Z_STREAM_END) {
-            ok = false;
-            break;
-        }
-        const size_t packed = deflated.size() - z.avail_out;
-        const uint32_t field = static_cast<uint32_t>(packed + 2);
-        if (field > 0xFFFF) {
-            ok = false;
-            break;
-        }
-        out.push_back(static_cast<uint8_t>(length));
-        out.push_back(static_cast<uint8_t>(length >> 8));
-        out.push_back(static_cast<uint8_t>(field));
-        out.push_back(static_cast<uint8_t>(field >> 8));
-        out.push_back('C');
-        out.push_back('K');
-        out.insert(out.end(), deflated.begin(), deflated.begin() + static_cast<long>(packed));
-    }
-    deflateEnd(&z);
-    if (!ok) error = "compressed .X: a block did not compress into one MSZIP block";
-    return ok;
+    out.assign(fileHeader.begin(), fileHeader.end());
+    return xfile::CompressMszip(stream.data(), stream.size(), out, error);
 }
 
 bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t>& out, std::string& error)
@@ -903,18 +844,17 @@ bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t
         return false;
     }
 
+    const char* format = header::Text;
     switch (encoding) {
-    case Encoding::Text:
-        Append(out, "xof 0303txt 0032");
-        break;
-    case Encoding::Binary:
-        Append(out, "xof 0303bin 0032");
-        break;
-    case Encoding::CompressedText:
-        return Compress("xof 0303tzip0032", stream, out, error);
-    case Encoding::CompressedBinary:
-        return Compress("xof 0303bzip0032", stream, out, error);
+    case Encoding::Text: format = header::Text; break;
+    case Encoding::Binary: format = header::Binary; break;
+    case Encoding::CompressedText: format = header::CompressedText; break;
+    case Encoding::CompressedBinary: format = header::CompressedBinary; break;
     }
+    const std::string fileHeader = std::string(header::Magic) + header::Version0303 + format + header::Float32;
+    if (encoding == Encoding::CompressedText || encoding == Encoding::CompressedBinary)
+        return Compress(fileHeader, stream, out, error);
+    Append(out, fileHeader.c_str());
     out.insert(out.end(), stream.begin(), stream.end());
     return true;
 }
