@@ -141,6 +141,7 @@ TEST_F(InstalledTree, HoldsTheDemoItsDataAndTheLibrary)
         "share/character-demo/DxChara.x",
         "include/platform/Platform.h",
         "lib/libplatform.a",
+        "lib/libplatform_xfile.a",
         "lib/cmake/Platform/PlatformConfig.cmake",
         "lib/cmake/Platform/PlatformConfigVersion.cmake",
         "lib/pkgconfig/platform.pc",
