@@ -5,6 +5,7 @@
 find_package(assimp REQUIRED)
 add_executable(xfile_tests
   ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_builder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assimp_compare_test.cpp)
 target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support assimp::assimp GTest::gtest_main)
 target_compile_definitions(xfile_tests PRIVATE
