@@ -89,53 +89,72 @@ TEST(WindowSize, AResizedWindowShowsThePictureScaledAndCentred)
     unsigned long window = display.WaitForWindow(demo);
     ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
 
-    // A frame of the given size with the character drawn in it. The server
-    // shows the window's new area before the demo has drawn into it (the
-    // demo needs a frame or two to follow a resize, and longer to start):
-    // wait until every corner, bar or picture, shows the background.
-    auto frameOfSize = [&](int width, int height, Figure& figure) {
-        Image image;
-        for (int tries = 0; tries < 400; ++tries) {
-            image = display.Capture(window);
-            figure = FindFigure(image);
-            if (image.width == width && image.height == height && figure.pixels > 0 &&
-                IsBackground(image.at(0, 0), 0) && IsBackground(image.at(width - 1, 0), 0) &&
-                IsBackground(image.at(0, height - 1), 0) && IsBackground(image.at(width - 1, height - 1), 0))
-                break;
-            Sleep(50);
-        }
-        return image;
-    };
+    // The first frame: the character at the window's own size.
+    Image first;
     Figure base;
-    Image first = frameOfSize(640, 480, base);
+    for (int tries = 0; tries < 400; ++tries) {
+        first = display.Capture(window);
+        base = FindFigure(first);
+        if (base.pixels > 0 && base.pixels < first.width * first.height / 2) break;
+        Sleep(50);
+    }
     ASSERT_EQ(first.width, 640);
     ASSERT_GT(base.pixels, 2000) << "the character is on screen";
 
-    const struct {
+    struct Case {
         const char* what;
         int width, height;
         int left, top, pictureWidth;  // where the picture should be, image rows (y down)
-    } cases[] = {
+    };
+    const Case cases[] = {
         {"wider: bars left and right", 1000, 480, 180, 0, 640},
         {"taller: bars above and below", 640, 800, 0, 160, 640},
         {"larger, same shape: all picture, twice the size", 1280, 960, 0, 0, 1280},
         {"a tiling manager's column", 700, 1100, 0, 287, 700},
         {"smaller", 400, 240, 40, 0, 320},
     };
-    for (const auto& c : cases) {
+    // What a frame drawn for the case's size shows; the server shows the
+    // window's new size at once, and the older frame, or none, in it until
+    // the demo has drawn the next (a frame or two, longer on a loaded machine).
+    struct Seen {
+        Image image;
+        Figure figure;
+        int outside = 0;  // figure pixels in the bars
+        double expectedX = 0, expectedY = 0, expectedPixels = 0, scale = 1;
+        bool Fits() const
+        {
+            return outside == 0 && std::abs(figure.centerX - expectedX) <= 3 + 2 * scale &&
+                   std::abs(figure.centerY - expectedY) <= 3 + 2 * scale &&
+                   std::abs(figure.pixels - expectedPixels) <= 0.12 * expectedPixels + 30;
+        }
+    };
+    auto look = [&](const Case& c) {
+        Seen seen;
+        seen.image = display.Capture(window);
+        if (seen.image.width != c.width || seen.image.height != c.height) return seen;
+        seen.scale = c.pictureWidth / 640.0;
+        seen.figure = FindFigure(seen.image);
+        seen.outside = FiguresOutside(seen.image, c.left, c.top, c.left + c.pictureWidth,
+                                      c.top + c.pictureWidth * 3 / 4);
+        seen.expectedX = c.left + seen.scale * base.centerX;
+        seen.expectedY = c.top + seen.scale * base.centerY;
+        seen.expectedPixels = seen.scale * seen.scale * base.pixels;
+        return seen;
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         display.Resize(window, c.width, c.height);
-        Figure f;
-        Image image = frameOfSize(c.width, c.height, f);
-        ASSERT_EQ(image.width, c.width);
-        ASSERT_EQ(image.height, c.height);
-        const double scale = c.pictureWidth / 640.0;
-        const int pictureHeight = c.pictureWidth * 3 / 4;
-        EXPECT_EQ(FiguresOutside(image, c.left, c.top, c.left + c.pictureWidth, c.top + pictureHeight), 0)
-            << "the bars are the background colour";
-        EXPECT_NEAR(f.centerX, c.left + scale * base.centerX, 3 + 2 * scale);
-        EXPECT_NEAR(f.centerY, c.top + scale * base.centerY, 3 + 2 * scale);
-        EXPECT_NEAR(f.pixels, scale * scale * base.pixels, 0.12 * scale * scale * base.pixels + 30)
+        Seen seen = look(c);
+        for (int tries = 0; tries < 200 && !seen.Fits(); ++tries) {
+            Sleep(50);
+            seen = look(c);
+        }
+        ASSERT_EQ(seen.image.width, c.width);
+        ASSERT_EQ(seen.image.height, c.height);
+        EXPECT_EQ(seen.outside, 0) << "the bars are the background colour";
+        EXPECT_NEAR(seen.figure.centerX, seen.expectedX, 3 + 2 * seen.scale);
+        EXPECT_NEAR(seen.figure.centerY, seen.expectedY, 3 + 2 * seen.scale);
+        EXPECT_NEAR(seen.figure.pixels, seen.expectedPixels, 0.12 * seen.expectedPixels + 30)
             << "the whole character, scaled with its picture";
     }
 
