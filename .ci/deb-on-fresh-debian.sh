@@ -14,7 +14,7 @@ top=$PWD
 say() { echo "deb-on-fresh-debian: $*" >&2; }
 [ -x .ci/fresh-root.sh ] || { say "needs .ci/fresh-root.sh (the pristine-root script)"; exit 1; }
 
-tools/install-packages.sh xvfb xauth x11-utils xdotool imagemagick
+tools/install-packages.sh debootstrap xvfb xauth xdotool imagemagick
 make package >/dev/null
 deb=$(ls build/character-demo_*_amd64.deb)
 
