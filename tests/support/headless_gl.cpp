@@ -16,6 +16,8 @@ std::string UseHeadlessDisplay(const char* programName)
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    // A desktop scale from the developer's session would enlarge the window.
+    unsetenv("GDK_SCALE");
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     const char* temp = std::getenv("TMPDIR");
     std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/" + programName + ".XXXXXX";
