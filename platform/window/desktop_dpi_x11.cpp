@@ -1,8 +1,10 @@
 // desktop_dpi_x11.cpp: the Xft.dpi resource, read from the X server.
 //
-// A short connection of its own, made once before the window opens: SDL's
-// connection does not exist yet, and the resource is the server's, not the
-// window's.
+// A short connection of its own, made once before the window opens (about
+// 0.25 ms): the resource is the server's, not a window's. Called after SDL's
+// video start, whose connection stays open: a server that loses its last
+// client resets, and a bare X server with the demo as its only client would
+// then refuse SDL's connection for a moment.
 #include <X11/Xlib.h>
 
 #include <cmath>

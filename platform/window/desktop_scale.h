@@ -26,7 +26,8 @@ struct ScaleHints {
 double WindowScale(const ScaleHints& hints, int usableWidth, int usableHeight);
 
 // The X server's Xft.dpi resource (on the display DISPLAY names), or 0 when it
-// is unset, unreadable or there is no X server. Backend: desktop_dpi_x11.cpp
+// is unset, unreadable or there is no X server. Only after SDL_Init (see
+// desktop_dpi_x11.cpp). Backend: desktop_dpi_x11.cpp
 // where there is X11, desktop_dpi_none.cpp elsewhere.
 double XftDpi();
 
