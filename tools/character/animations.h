@@ -11,11 +11,11 @@ namespace character {
 
 // The program shows one frame per 200 ticks; at 60 frames a second that is
 // 12000 ticks a second.
-constexpr unsigned kTicksPerFrame = 200;
-constexpr unsigned kTicksPerSecond = 12000;
+constexpr unsigned TicksPerFrame = 200;
+constexpr unsigned TicksPerSecond = 12000;
 
 // The distance the program moves a running character per frame.
-constexpr double kRunStepPerFrame = 10.0;
+constexpr double RunStepPerFrame = 10.0;
 
 struct Clip {
     std::string name;

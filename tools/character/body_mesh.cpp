@@ -18,9 +18,9 @@
 namespace character {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double Pi = 3.14159265358979323846;
 
-const MaterialLook kLooks[MaterialCount] = {
+const MaterialLook Looks[MaterialCount] = {
     {"Skin", {0.98f, 0.80f, 0.66f, 1.0f}, 12.0f, {0.12f, 0.10f, 0.09f}},
     {"Hair", {0.30f, 0.18f, 0.10f, 1.0f}, 24.0f, {0.25f, 0.22f, 0.20f}},
     {"Shirt", {0.16f, 0.36f, 0.80f, 1.0f}, 10.0f, {0.10f, 0.10f, 0.12f}},
@@ -80,7 +80,7 @@ void AppendCap(Profile& out, const Ring& end, double depth, int steps, bool atSt
 {
     std::vector<Ring> cap;
     for (int i = 0; i < steps; ++i) {
-        const double a = 0.5 * kPi * i / steps;  // 0 at the pole
+        const double a = 0.5 * Pi * i / steps;  // 0 at the pole
         const double along = depth * std::cos(a);
         cap.push_back({end.s + (atStart ? -along : along), end.ru * std::sin(a), end.rv * std::sin(a),
                        end.du, end.dv});
@@ -107,7 +107,7 @@ Profile EllipsoidProfile(double a, double b, double c, int rings)
 {
     Profile p;
     for (int i = 0; i <= rings; ++i) {
-        const double t = kPi * i / rings;
+        const double t = Pi * i / rings;
         p.push_back({-c * std::cos(t), a * std::sin(t), b * std::sin(t)});
     }
     p.front().ru = p.front().rv = 0;
@@ -141,7 +141,7 @@ public:
             const glm::dvec3 centre = origin + axis * r.s + u * r.du + v * r.dv;
             const bool pole = r.ru == 0 && r.rv == 0;
             for (int j = 0; j < (pole ? 1 : segments); ++j) {
-                const double phi = 2 * kPi * j / segments;
+                const double phi = 2 * Pi * j / segments;
                 glm::dvec3 p = centre + u * (r.ru * std::cos(phi)) + v * (r.rv * std::sin(phi));
                 if (deform) p = deform(p);
                 AddVertex(p, weights(r.s));
@@ -349,7 +349,7 @@ void AddHead(Builder& b)
     Profile rings;
     const int count = 14;
     for (int i = 0; i <= count; ++i) {
-        const double t = kPi * i / count;
+        const double t = Pi * i / count;
         const double s = -head.radii.y * std::cos(t);
         const double jaw = s < 0 ? 1.0 - 0.12 * (s / head.radii.y) * (s / head.radii.y) : 1.0;
         rings.push_back({s, head.radii.x * std::sin(t) * jaw, head.radii.z * std::sin(t) * jaw});
@@ -389,7 +389,7 @@ void AddHair(Builder& b)
     for (int i = 1; i <= rowsCount + 1; ++i) {
         std::vector<glm::dvec3> row;
         for (int j = 0; j < segments; ++j) {
-            const double azimuth = 2 * kPi * j / segments;
+            const double azimuth = 2 * Pi * j / segments;
             if (i <= rowsCount) {
                 const double polar = edge(azimuth) * i / rowsCount;
                 const glm::dvec3 d(std::sin(polar) * std::sin(azimuth), std::cos(polar),
@@ -463,7 +463,7 @@ void AddLeg(Builder& b, double side)
 
 }  // namespace
 
-const MaterialLook& Look(int material) { return kLooks[material]; }
+const MaterialLook& Look(int material) { return Looks[material]; }
 
 BodyMesh BuildBody()
 {

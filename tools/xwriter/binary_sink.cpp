@@ -94,7 +94,7 @@ private:
         static const struct {
             const char* word;
             binary::Token token;
-        } kWords[] = {
+        } ReservedWords[] = {
             {"template", binary::Template}, {"array", binary::Array}, {"WORD", binary::Word}, {"DWORD", binary::Dword},
             {"FLOAT", binary::Float}, {"DOUBLE", binary::Double}, {"CHAR", binary::Char}, {"UCHAR", binary::Uchar},
             {"SWORD", binary::Sword}, {"SDWORD", binary::Sdword}, {"VOID", binary::Void}, {"STRING", binary::Lpstr},
@@ -133,7 +133,7 @@ private:
                 while (*p && !std::strchr(" \n{}[];,<>.", *p)) ++p;
                 const std::string word(start, p);
                 bool reserved = false;
-                for (const auto& w : kWords) {
+                for (const auto& w : ReservedWords) {
                     if (word == w.word) {
                         Put16(w.token);
                         reserved = true;
