@@ -62,22 +62,76 @@ void RelaxedArms(Pose& pose, double leftSwing, double rightSwing, double leftElb
     pose.rotation[RightForearm] = AxisAngle(XAxis, rightElbow);
 }
 
+// A walk or a run, one number per aspect of the motion; lengths in model
+// units, angles in radians.
 struct Gait {
-    int frames;          // cycle length
-    double speed;        // travel per frame
-    double duty;         // share of the cycle a foot is on the ground
-    double hipsDrop;     // hips lower than at rest, so the legs are never straight
-    double bob;          // hips rise and fall, twice a cycle
-    bool lowAtMidStance; // running dips on the planted leg, walking vaults over it
-    double lift;         // swing foot height
-    double footX;        // half the track width
-    double armSwing, armForward, elbow, elbowSwing;
-    double lean, pelvisYaw, chestYaw, toeDown, sway;
+    int frames = 0;               // cycle length
+    double speed = 0;             // travel per frame
+    double duty = 0;              // share of the cycle a foot is on the ground
+    double hipsDrop = 0;          // hips lower than at rest, so the legs are never straight
+    double bob = 0;               // hips rise and fall, twice a cycle
+    bool lowAtMidStance = false;  // running dips on the planted leg, walking vaults over it
+    double lift = 0;              // swing foot height
+    double footX = 0;             // half the track width
+    double armSwing = 0;          // upper arms' swing either way
+    double armForward = 0;        // upper arms' mean angle forward
+    double elbow = 0;             // elbows' mean bend
+    double elbowSwing = 0;        // elbows' bend either way, with the arm's swing
+    double lean = 0;              // the spine's forward lean
+    double pelvisYaw = 0;         // the pelvis's turn with the forward leg
+    double chestYaw = 0;          // the chest's turn against the pelvis
+    double toeDown = 0;           // the swing foot's pitch toes-down
+    double sway = 0;              // hips side to side, over the planted foot
 };
 
-const Gait WalkGait = {64, 5.0, 0.60, 20, 5, false, 32, 46, 0.32, 0.04, 0.22, 0.12, 0.03, 0.08, 0.06, 0.45, 6};
-const Gait RunGait = {40, RunStepPerFrame, 0.34, 22, 12, true, 120, 40, 0.62, -0.08, 1.55, 0.22, 0.16, 0.12, 0.10,
-                   0.65, 4};
+Gait Walk()
+{
+    Gait g;
+    g.frames = 64;
+    g.speed = 5.0;
+    g.duty = 0.60;
+    g.hipsDrop = 20;
+    g.bob = 5;
+    g.lowAtMidStance = false;
+    g.lift = 32;
+    g.footX = 46;
+    g.armSwing = 0.32;
+    g.armForward = 0.04;
+    g.elbow = 0.22;
+    g.elbowSwing = 0.12;
+    g.lean = 0.03;
+    g.pelvisYaw = 0.08;
+    g.chestYaw = 0.06;
+    g.toeDown = 0.45;
+    g.sway = 6;
+    return g;
+}
+
+Gait Run()
+{
+    Gait g;
+    g.frames = 40;
+    g.speed = RunStepPerFrame;  // the program's step, so a planted foot stands still
+    g.duty = 0.34;
+    g.hipsDrop = 22;
+    g.bob = 12;
+    g.lowAtMidStance = true;
+    g.lift = 120;
+    g.footX = 40;
+    g.armSwing = 0.62;
+    g.armForward = -0.08;
+    g.elbow = 1.55;
+    g.elbowSwing = 0.22;
+    g.lean = 0.16;
+    g.pelvisYaw = 0.12;
+    g.chestYaw = 0.10;
+    g.toeDown = 0.65;
+    g.sway = 4;
+    return g;
+}
+
+const Gait WalkGait = Walk();
+const Gait RunGait = Run();
 
 bool GaitPose(const Gait& g, double f, Pose& pose, std::string& error)
 {

@@ -330,16 +330,30 @@ struct HeadShape {
 };
 
 // A small ellipsoid set into the head's surface, its depth axis along the
-// surface normal: `sink` moves it in (negative) or out along the normal.
-size_t AddFeature(Builder& b, const HeadShape& head, double azimuth, double elevation, double sink,
-                  double width, double height, double depth, uint32_t material, int rings = 6,
-                  int segments = 12)
+// surface normal. Angles in radians: azimuth from the front toward +X,
+// elevation above the head's centre; `sink` moves it in (negative) or out
+// along the normal.
+struct Feature {
+    double azimuth, elevation, sink;
+    double width, height, depth;
+    uint32_t material;
+    int rings, segments;
+};
+
+// The eyes and brows are mirrored to both sides (azimuth times -1 and 1).
+//                               azimuth elevation sink  width height depth material  rings segments
+const Feature EyeWhiteFeature = {0.36,   0.08,     -2.0, 14,   18,    8,    EyeWhite, 6,    12};
+const Feature PupilFeature    = {0.36,   0.06,     4.5,  7.5,  10,    4,    Pupil,    5,    10};
+const Feature BrowFeature     = {0.37,   0.30,     0.5,  15,   3.5,   3,    Hair,     4,    10};
+const Feature MouthFeature    = {0,      -0.36,    0.5,  17,   4.5,   3,    Mouth,    4,    12};
+
+size_t AddFeature(Builder& b, const HeadShape& head, const Feature& f, double side = 1.0)
 {
     glm::dvec3 p, n;
-    head.At(azimuth, elevation, p, n);
+    head.At(side * f.azimuth, f.elevation, p, n);
     const glm::dvec3 across = glm::normalize(glm::cross(glm::dvec3(0, 1, 0), n));
-    return b.Lathe(p + n * sink, n, across, EllipsoidProfile(width, height, depth, rings), segments,
-                   Only(material), Rigid(Head));
+    return b.Lathe(p + n * f.sink, n, across, EllipsoidProfile(f.width, f.height, f.depth, f.rings), f.segments,
+                   Only(f.material), Rigid(Head));
 }
 
 void AddHead(Builder& b)
@@ -359,15 +373,14 @@ void AddHead(Builder& b)
     b.Lathe(head.centre, {0, 1, 0}, {1, 0, 0}, rings, 24, Only(Skin), Rigid(Head));
 
     for (double side : {-1.0, 1.0}) {
-        AddFeature(b, head, side * 0.36, 0.08, -2.0, 14, 18, 8, EyeWhite);
-        AddFeature(b, head, side * 0.36, 0.06, 4.5, 7.5, 10, 4, Pupil, 5, 10);
-        AddFeature(b, head, side * 0.37, 0.30, 0.5, 15, 3.5, 3, Hair, 4, 10);  // brow
+        for (const Feature* feature : {&EyeWhiteFeature, &PupilFeature, &BrowFeature})
+            AddFeature(b, head, *feature, side);
         // Ears on the sides, a touch behind the middle.
         glm::dvec3 p, n;
         head.At(side * 1.62, 0.0, p, n);
         b.Lathe(p - n * 3.0, n, {0, 0, 1}, EllipsoidProfile(13, 19, 8, 6), 12, Only(Skin), Rigid(Head));
     }
-    AddFeature(b, head, 0, -0.36, 0.5, 17, 4.5, 3, Mouth, 4, 12);
+    AddFeature(b, head, MouthFeature);
 
     // The nose: pointing forward and a little down, the front-most point of the body.
     glm::dvec3 p, n;
