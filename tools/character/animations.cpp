@@ -84,54 +84,11 @@ struct Gait {
     double sway = 0;              // hips side to side, over the planted foot
 };
 
-Gait Walk()
-{
-    Gait g;
-    g.frames = 64;
-    g.speed = 5.0;
-    g.duty = 0.60;
-    g.hipsDrop = 20;
-    g.bob = 5;
-    g.lowAtMidStance = false;
-    g.lift = 32;
-    g.footX = 46;
-    g.armSwing = 0.32;
-    g.armForward = 0.04;
-    g.elbow = 0.22;
-    g.elbowSwing = 0.12;
-    g.lean = 0.03;
-    g.pelvisYaw = 0.08;
-    g.chestYaw = 0.06;
-    g.toeDown = 0.45;
-    g.sway = 6;
-    return g;
-}
-
-Gait Run()
-{
-    Gait g;
-    g.frames = 40;
-    g.speed = RunStepPerFrame;  // the program's step, so a planted foot stands still
-    g.duty = 0.34;
-    g.hipsDrop = 22;
-    g.bob = 12;
-    g.lowAtMidStance = true;
-    g.lift = 120;
-    g.footX = 40;
-    g.armSwing = 0.62;
-    g.armForward = -0.08;
-    g.elbow = 1.55;
-    g.elbowSwing = 0.22;
-    g.lean = 0.16;
-    g.pelvisYaw = 0.12;
-    g.chestYaw = 0.10;
-    g.toeDown = 0.65;
-    g.sway = 4;
-    return g;
-}
-
-const Gait WalkGait = Walk();
-const Gait RunGait = Run();
+// The gaits, one a row, the columns being Gait's fields in order. The run
+// travels the program's step a frame, so its planted foot stands still.
+//                     frames speed            duty  hipsDrop bob lowAtMidStance lift footX armSwing armForward elbow elbowSwing lean  pelvisYaw chestYaw toeDown sway
+const Gait WalkGait = {64,    5.0,             0.60, 20,      5,  false,         32,  46,   0.32,    0.04,      0.22, 0.12,      0.03, 0.08,     0.06,    0.45,   6};
+const Gait RunGait  = {40,    RunStepPerFrame, 0.34, 22,      12, true,          120, 40,   0.62,    -0.08,     1.55, 0.22,      0.16, 0.12,     0.10,    0.65,   4};
 
 bool GaitPose(const Gait& g, double f, Pose& pose, std::string& error)
 {
