@@ -165,9 +165,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown child role %s\n", role);
         return 2;
     }
-    runtimeFolder = headless::UseHeadlessDisplay("window_tests");
+    runtimeFolder = support::UseHeadlessDisplay("window_tests");
     testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) headless::KeepGraphicsLibrariesLoaded();
+    if (!GTEST_FLAG_GET(list_tests)) support::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
     RemoveRuntimeFolder();
     return result;
