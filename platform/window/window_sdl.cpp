@@ -4,8 +4,8 @@
 // game controller), a 640x480 window with an OpenGL 3.3 core context (4x
 // multisampled where the system offers it), the pacing decision, input, and
 // the renderer. The window opens hidden, scaled for a high-density desktop
-// (window/desktop_scale.h), and is shown once its size is final. Any failure undoes what was taken, in reverse, and says why
-// in one line. EndPlatform releases it all once, models and renderer first,
+// (window/desktop_scale.h), and is shown once its context works. Any
+// failure undoes what was taken, in reverse, and says why in one line. EndPlatform releases it all once, models and renderer first,
 // while the context they belong to still exists.
 //
 // Whatever size the window manager gives the window later, the renderer fits
