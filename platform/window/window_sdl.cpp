@@ -5,8 +5,9 @@
 // multisampled where the system offers it), the pacing decision, input, and
 // the renderer. The window opens hidden, scaled for a high-density desktop
 // (window/desktop_scale.h), and is shown once its context works. Any
-// failure undoes what was taken, in reverse, and says why in one line. EndPlatform releases it all once, models and renderer first,
-// while the context they belong to still exists.
+// failure undoes what was taken, in reverse, and says why in one line.
+// EndPlatform releases it all once, models and renderer first, while the
+// context they belong to still exists.
 //
 // Whatever size the window manager gives the window later, the renderer fits
 // the 640x480 picture into it (render/letterbox.h).
