@@ -8,12 +8,13 @@ JOBS ?= $(shell nproc)
 # Build and run the demo
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
   zlib1g-dev libstb-dev libgl1-mesa-dri
-# Tests and benchmarks: GoogleTest and Benchmark, headless GL, a virtual X server,
-# input and capture tools, the .X oracle and its sample models, the fuzzer, and
-# GNU time for the whole-process figures
-TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
+# Tests and benchmarks: GoogleTest (with gmock) and Benchmark, headless GL, a
+# virtual X server, input and capture tools, the .X oracle and its sample
+# models, the fuzzer (clang reaches its runtime only through a Recommends, so
+# it is named), and GNU time for the whole-process figures
+TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
-  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
+  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev libclang-rt-14-dev time
 
 .PHONY: run test bench build deps test-deps clean fuzz
 
