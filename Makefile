@@ -18,8 +18,10 @@ TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
 
 .PHONY: run test bench build deps test-deps clean fuzz
 
+# exec: the demo itself is make's child, so Ctrl+C, which it handles as a
+# clean close, is not reported by make as an interrupted recipe.
 run: deps build
-	cd build/demo && ./character-demo
+	cd build/demo && exec ./character-demo
 
 # The demo alone needs no test packages; `make test` turns the tests back on.
 build:
