@@ -3,7 +3,8 @@
 # minbase root (.ci/fresh-root.sh) holding a clean clone of the commit under
 # test, nothing installed by hand. First the run command, far enough to see
 # the character in a window on a private X server, closed, exit 0; then the
-# test command; then the fuzzer. The command lines are read from the README.
+# test command; then the fuzzer. The command lines are read from the README;
+# each runs without a network once the Makefile's own package lists are in.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,16 +35,28 @@ in_root() {
   .ci/fresh-root.sh run "$root" ${JOBS:+JOBS=$JOBS} CI=true MESA_SHADER_CACHE_DISABLE=true \
     bash -c "cd $project && $1" </dev/null
 }
+# The same without a network: X servers in the root share the host's abstract
+# socket namespace, whose display numbers the root's own lock files cannot
+# see, so clients there could reach (and tests there stop) the host's servers.
+# The packages are installed first by the Makefile's own lists, so the
+# README's commands find nothing to install.
+offline_in_root() {
+  unshare -n .ci/fresh-root.sh run "$root" ${JOBS:+JOBS=$JOBS} CI=true MESA_SHADER_CACHE_DISABLE=true \
+    bash -c "cd $project && $1" </dev/null
+}
 
 step() {
   local start=$SECONDS
   echo "== $1"
-  in_root "$2"
+  "${@:2}"
   echo "== $1: done in $((SECONDS - start)) s"
 }
 
-# A desktop has an X server; the check needs its capture and window tools.
-step "an X server to show the window on" "tools/install-packages.sh xvfb xdotool imagemagick >/dev/null"
-step "the README's run command: $run_line" ".ci/window-check.sh '$run_line'"
-step "the README's test command: $test_line" "$test_line"
-step "make fuzz" "make fuzz"
+# Only the run command's packages first, so the run proves that list alone;
+# a desktop has an X server, and the check needs its capture and window tools.
+step "packages for the run command" in_root "tools/install-packages.sh make && make deps &&
+  tools/install-packages.sh xvfb xdotool imagemagick >/dev/null"
+step "the README's run command: $run_line" offline_in_root ".ci/window-check.sh '$run_line'"
+step "packages for the tests" in_root "make test-deps"
+step "the README's test command: $test_line" offline_in_root "$test_line"
+step "make fuzz" offline_in_root "make fuzz"

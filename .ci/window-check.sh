@@ -19,8 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server picks a free display itself: others' servers share the abstract
-# socket namespace with this one.
+# The server picks a free display itself (the caller gives it a network
+# namespace of its own, so no other X server shares its socket names).
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
