@@ -260,7 +260,7 @@ bool CheckGLVersion()
 // SDL falls back to its offscreen driver when no display answers: the program
 // would run on unseen, burning a core and holding the single-copy lock. So
 // unless SDL_VIDEODRIVER asks for one, only drivers that show a window are
-// tried, and no display is an error.
+// tried, and no display is an error (SDL then names the drivers it tried).
 void ExcludeInvisibleVideoDrivers()
 {
     const char* requested = SDL_getenv("SDL_VIDEODRIVER");
@@ -268,7 +268,10 @@ void ExcludeInvisibleVideoDrivers()
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* name = SDL_GetVideoDriver(i);
-        if (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0) continue;
+        // evdev is the dummy driver reading input devices: no window either.
+        if (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+            SDL_strcasecmp(name, "evdev") == 0)
+            continue;
         if (!drivers.empty()) drivers += ',';
         drivers += name;
     }

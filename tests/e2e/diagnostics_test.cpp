@@ -87,7 +87,7 @@ struct Row {
 const Row Rows[] = {
     {"`LoadModel: DxChara.x: cannot open the file (No such file or directory)`", NoModel},
     {"`LoadModel: DxChara.x: line 12: expected ...` / `LoadModel: DxChara.x: byte 345: ...`", BrokenTextAndBinary},
-    {"`LoadModel: DxChara.x: animation set 'Run': no frame named 'Knee'`", UnknownFrame},
+    {"`LoadModel: DxChara.x: animation set 'Run': no frame named 'Knee'; that animation is left out`", UnknownFrame},
     {"`AttachAnimation: model 0 (DxChara.x): no animation set 4 in DxChara.x (it has 2)`", TwoAnimationSets},
     {"`FindFrame: model 0 (DxChara.x): no frame named \"BasePoint\"`", NoBasePoint},
     {"`DrawModel: model 0: texture \"skin.png\" (looked for at ...): ...; drawing it untextured`", MissingTexture},
