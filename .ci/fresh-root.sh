@@ -4,7 +4,7 @@
 #
 #   .ci/fresh-root.sh create DIR        a fresh copy of the cached pristine root, ready to chroot into
 #   .ci/fresh-root.sh run DIR CMD...    CMD inside it, in a clean environment (env -i)
-#   .ci/fresh-root.sh remove DIR        unmount everything under DIR and delete it
+#   .ci/fresh-root.sh remove DIR        stop what still runs in it, unmount everything under DIR, delete it
 #
 # The pristine root is made once per machine with debootstrap from the Debian
 # mirror the host's apt sources name (read at run time) and kept in $CACHE.
@@ -36,9 +36,26 @@ unmount_all() {
   done < <(mounts_under "$1")
 }
 
+# Processes left running inside the root (an interrupted run): theirs is
+# the only file system that goes, so they go too.
+stop_processes_in() {
+  local dir p signal found
+  dir=$(realpath -m "$1")
+  for signal in TERM KILL; do
+    found=""
+    for p in /proc/[0-9]*; do
+      [ "$(readlink "$p/root" 2>/dev/null)" = "$dir" ] && kill -"$signal" "${p#/proc/}" 2>/dev/null && found=1
+    done
+    [ -z "$found" ] && break
+    sleep 1
+  done
+  return 0
+}
+
 remove_root() {
   local dir=$1
   [ -e "$dir" ] || return 0
+  stop_processes_in "$dir"
   unmount_all "$dir"
   if [ -n "$(mounts_under "$dir")" ]; then
     die "not removing $dir: still mounted under it: $(mounts_under "$dir" | tr '\n' ' ')"
