@@ -122,7 +122,7 @@ run() {
   local dir=$1
   shift
   [ -x "$dir/usr/bin/env" ] || die "$dir is not a root made by '$0 create'"
-  chroot "$dir" /usr/bin/env -i HOME=/root PATH="$ROOT_PATH" LANG=C.UTF-8 TERM=dumb \
+  exec chroot "$dir" /usr/bin/env -i HOME=/root PATH="$ROOT_PATH" LANG=C.UTF-8 TERM=dumb \
     DEBIAN_FRONTEND=noninteractive "$@"
 }
 
