@@ -10,11 +10,13 @@ BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libgl
   zlib1g-dev libstb-dev libgl1-mesa-dri
 # Tests and benchmarks: GoogleTest (with gmock) and Benchmark, headless GL, a
 # virtual X server, input and capture tools, the .X oracle and its sample
-# models, the fuzzer (clang reaches its runtime only through a Recommends, so
-# it is named), and GNU time for the whole-process figures
+# models, the fuzzer (clang reaches its runtime and LLVM's symbolizer only
+# through Recommends, so they are named), and GNU time for the whole-process
+# figures
 TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
-  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev libclang-rt-14-dev time
+  libx11-dev libxtst-dev libassimp-dev assimp-testmodels \
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14 time
 
 .PHONY: run test bench build deps test-deps clean fuzz
 
@@ -48,6 +50,8 @@ test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
 
 FUZZ_SECONDS ?= 60
+# Crash reports name functions and lines (llvm-14 has no unversioned symbolizer).
+fuzz: export ASAN_SYMBOLIZER_PATH = /usr/bin/llvm-symbolizer-14
 fuzz: deps test-deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz --target fuzz_xfile -j $(JOBS)
