@@ -82,7 +82,8 @@ make_cache() {
   # Its own mounts, if it left any, do not belong in the cache.
   unmount_all "$partial"
   rm -rf "$partial/var/cache/apt/archives/"*.deb "$partial/var/lib/apt/lists/"* 2>/dev/null || true
-  mv "$partial" "$CACHE"
+  # A run beside this one may have finished its cache first: keep that one.
+  mv -T "$partial" "$CACHE" 2>/dev/null || remove_root "$partial"
   trap - EXIT
 }
 

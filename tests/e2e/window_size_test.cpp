@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "demo_runner.h"
 #include "picture.h"
@@ -60,7 +62,9 @@ TEST(WindowSize, AForcedScaleOpensALargerWindowDrawnAtFullResolution)
 
     std::string dir = MakeWorkDir("scale-2");
     CopyFile(BundledCharacter(), dir + "/DxChara.x");
-    RunResult run = RunScripted(dir, "0 capture first.png\n1 close\n", 120, {"GDK_SCALE=2"});
+    std::vector<std::string> environment = ScriptedEnvironment(dir, "0 capture first.png\n1 close\n");
+    environment.push_back("GDK_SCALE=2");
+    RunResult run = RunDemo(dir, environment);
     ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
     EXPECT_EQ(run.errorOutput, "");
 

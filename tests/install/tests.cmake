@@ -1,3 +1,7 @@
+# The package installer, as a user who may not install.
+add_test(NAME install_packages.WithoutRootSaysWhatToRun
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/install_packages_test.sh ${PROJECT_SOURCE_DIR}/tools/install-packages.sh)
+
 # Installation tests: `cmake --install` of this build into a folder of the
 # test's own, then what a user and another program's developer do with it:
 # validate the desktop files, start the demo as its menu entry does, and
