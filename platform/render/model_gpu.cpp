@@ -14,30 +14,34 @@ namespace render {
 namespace {
 
 struct TextureCache {
-    std::vector<std::pair<std::string, GLuint>> loaded;  // resolved path -> texture (0: failed)
+    std::vector<std::pair<std::string, GLuint>> loaded;  // name as written -> texture (0: failed)
 };
 
 GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::string& name, GLuint white,
                          TextureCache& cache, GpuModel& model)
 {
     if (name.empty()) return white;
-    std::string path = ResolveTexturePath(folder, name);
     for (const auto& entry : cache.loaded)
-        if (entry.first == path) return entry.second ? entry.second : white;
+        if (entry.first == name) return entry.second ? entry.second : white;
 
     GLuint texture = 0;
-    if (path.empty()) {
-        PlatformLog("DrawModel: model %d: texture \"%s\" names no file; drawing it untextured", handle, name.c_str());
+    const TextureLookup lookup = FindTexture(folder, name, ListFolder);
+    if (lookup.tried.empty()) {
+        PlatformLog("DrawModel: model %d: texture \"%s\" names no file; drawing it untextured", handle,
+                    lookup.readable.c_str());
+    } else if (lookup.path.empty()) {
+        PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): no such file, in any case of its "
+                    "letters; drawing it untextured", handle, lookup.readable.c_str(), lookup.tried.c_str());
     } else {
         const char* why = "";
-        texture = LoadTexture(path.c_str(), why);
+        texture = LoadTexture(lookup.path.c_str(), why);
         if (texture)
             model.textures.push_back(texture);
         else
             PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): %s; drawing it untextured", handle,
-                        name.c_str(), path.c_str(), why);
+                        lookup.readable.c_str(), lookup.path.c_str(), why);
     }
-    cache.loaded.emplace_back(path, texture);
+    cache.loaded.emplace_back(name, texture);
     return texture ? texture : white;
 }
 
