@@ -197,7 +197,7 @@ enum Token : uint16_t {
 
 class BinarySink : public Sink {
 public:
-    explicit BinarySink(std::vector<uint8_t>& out) : out_(out) {}
+    BinarySink(std::vector<uint8_t>& out, bool doubles) : out_(out), doubles_(doubles) {}
     ~BinarySink() override { Flush(); }
 
     void Templates() override { TokeniseDeclarations(kTemplates); }
@@ -273,6 +273,14 @@ private:
             Put16(kFloatList);
             Put32(static_cast<uint32_t>(floats_.size()));
             for (float f : floats_) {
+                if (doubles_) {
+                    const double d = f;  // every float is exactly a double
+                    uint64_t bits;
+                    std::memcpy(&bits, &d, 8);
+                    Put32(static_cast<uint32_t>(bits));
+                    Put32(static_cast<uint32_t>(bits >> 32));
+                    continue;
+                }
                 uint32_t bits;
                 std::memcpy(&bits, &f, 4);
                 Put32(bits);
@@ -340,6 +348,7 @@ private:
     }
 
     std::vector<uint8_t>& out_;
+    bool doubles_;
     std::vector<uint32_t> ints_;
     std::vector<float> floats_;
 };
@@ -879,7 +888,8 @@ bool Compress(const std::string& header, const std::vector<uint8_t>& stream, std
     return ok;
 }
 
-bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t>& out, std::string& error)
+bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t>& out, std::string& error,
+           FloatSize floats)
 {
     out.clear();
     if (!Validate(model, error)) return false;
@@ -894,7 +904,7 @@ bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t
         nonFinite = sink.nonFinite;
         stream.assign(body.begin(), body.end());
     } else {
-        BinarySink sink(stream);
+        BinarySink sink(stream, floats == FloatSize::Bits64);
         WriteModel(sink, model);
         nonFinite = sink.nonFinite;
     }
@@ -903,26 +913,29 @@ bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t
         return false;
     }
 
+    const char* size = floats == FloatSize::Bits64 ? "0064" : "0032";
     switch (encoding) {
     case Encoding::Text:
-        Append(out, "xof 0303txt 0032");
+        Append(out, "xof 0303txt ");
         break;
     case Encoding::Binary:
-        Append(out, "xof 0303bin 0032");
+        Append(out, "xof 0303bin ");
         break;
     case Encoding::CompressedText:
-        return Compress("xof 0303tzip0032", stream, out, error);
+        return Compress(std::string("xof 0303tzip") + size, stream, out, error);
     case Encoding::CompressedBinary:
-        return Compress("xof 0303bzip0032", stream, out, error);
+        return Compress(std::string("xof 0303bzip") + size, stream, out, error);
     }
+    Append(out, size);
     out.insert(out.end(), stream.begin(), stream.end());
     return true;
 }
 
-bool WriteFile(const xfile::ModelData& model, Encoding encoding, const std::string& path, std::string& error)
+bool WriteFile(const xfile::ModelData& model, Encoding encoding, const std::string& path, std::string& error,
+               FloatSize floats)
 {
     std::vector<uint8_t> bytes;
-    if (!Write(model, encoding, bytes, error)) {
+    if (!Write(model, encoding, bytes, error, floats)) {
         error = path + ": " + error;
         return false;
     }
