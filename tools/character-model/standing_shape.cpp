@@ -146,18 +146,31 @@ FrontEstimate EstimateFront(const std::vector<PosedTriangle>& triangles)
     // A closed body faces where its feet point: how far the feet reach
     // out past the shins on each side, front against back.
     const double height = extent.max.y - extent.min.y;
+    // Cross-sections at a few heights, so a long triangle (a low-polygon
+    // shin has no vertex at shin height) counts where it passes.
     Extent feet, legs;
+    auto extend = [](Extent& slab, double x, double z) {
+        if (slab.empty) {
+            slab.min = slab.max = {float(x), 0, float(z)};
+            slab.empty = false;
+        }
+        slab.min = {std::fmin(slab.min.x, float(x)), 0, std::fmin(slab.min.z, float(z))};
+        slab.max = {std::fmax(slab.max.x, float(x)), 0, std::fmax(slab.max.z, float(z))};
+    };
+    const double feetLevels[] = {0.005, 0.02, 0.04, 0.06, 0.08};
+    const double legsLevels[] = {0.15, 0.2, 0.25, 0.3, 0.35, 0.4, 0.45};
     for (const PosedTriangle& t : triangles)
-        for (const Vec3& p : t.p) {
-            const double level = height > 0 ? (p.y - extent.min.y) / height : 0;
-            Extent* slab = level < 0.08 ? &feet : level >= 0.15 && level <= 0.45 ? &legs : nullptr;
-            if (!slab) continue;
-            if (slab->empty) {
-                slab->min = slab->max = p;
-                slab->empty = false;
-            }
-            slab->min = {std::fmin(slab->min.x, p.x), 0, std::fmin(slab->min.z, p.z)};
-            slab->max = {std::fmax(slab->max.x, p.x), 0, std::fmax(slab->max.z, p.z)};
+        for (int e = 0; e < 3; ++e) {
+            const Vec3 a = t.p[e], b = t.p[(e + 1) % 3];
+            auto cut = [&](Extent& slab, double level) {
+                const double y = extent.min.y + level * height;
+                if ((a.y - y) * (b.y - y) > 0 || a.y == b.y) return;
+                const double f = (y - a.y) / (double(b.y) - a.y);
+                extend(slab, a.x + f * (b.x - a.x), a.z + f * (b.z - a.z));
+            };
+            for (double level : feetLevels) cut(feet, level);
+            for (double level : legsLevels) cut(legs, level);
+            if (a.y - extent.min.y <= 0.08 * height) extend(feet, a.x, a.z);  // soles lie flat at the bottom
         }
     if (!feet.empty && !legs.empty) {
         // Reach toward +x and +z minus reach toward -x and -z.
