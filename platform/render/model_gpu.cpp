@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "log.h"
+#include "diagnostics/log.h"
 #include "render/shaders.h"
 #include "render/texture_path.h"
 #include "render/textures.h"
@@ -14,18 +14,19 @@ namespace render {
 namespace {
 
 struct TextureCache {
-    std::vector<std::pair<std::string, GLuint>> loaded;  // name as written -> texture (0: failed)
+    std::vector<std::pair<std::string, GLuint>> loaded;  // file found (or the name, when none) -> texture (0: failed)
 };
 
 GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::string& name, GLuint white,
                          TextureCache& cache, GpuModel& model)
 {
     if (name.empty()) return white;
+    const TextureLookup lookup = FindTexture(folder, name, ListFolder);
+    const std::string& key = lookup.path.empty() ? name : lookup.path;
     for (const auto& entry : cache.loaded)
-        if (entry.first == name) return entry.second ? entry.second : white;
+        if (entry.first == key) return entry.second ? entry.second : white;
 
     GLuint texture = 0;
-    const TextureLookup lookup = FindTexture(folder, name, ListFolder);
     if (lookup.tried.empty()) {
         PlatformLog("DrawModel: model %d: texture \"%s\" names no file; drawing it untextured", handle,
                     lookup.readable.c_str());
@@ -41,7 +42,7 @@ GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::strin
             PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): %s; drawing it untextured", handle,
                         lookup.readable.c_str(), lookup.path.c_str(), why);
     }
-    cache.loaded.emplace_back(name, texture);
+    cache.loaded.emplace_back(key, texture);
     return texture ? texture : white;
 }
 

@@ -18,7 +18,7 @@ target_compile_definitions(character_model_tests PRIVATE
   BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x"
   RENDER_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/render/fixtures"
   RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
-target_link_libraries(character_model_tests PRIVATE character_model_tool platform PkgConfig::EPOXY PkgConfig::STB
+target_link_libraries(character_model_tests PRIVATE character_model_tool platform_internal PkgConfig::EPOXY PkgConfig::STB
   GTest::gtest)
 add_dependencies(character_model_tests character-model dxchara)
 gtest_discover_tests(character_model_tests PROPERTIES TIMEOUT 300)
