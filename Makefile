@@ -1,5 +1,6 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
+# make tool  also install Assimp and build character-model with its importer
 # make bench build and run the benchmarks
 # make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
 
@@ -8,6 +9,9 @@ JOBS ?= $(shell nproc)
 # Build and run the demo
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
   zlib1g-dev libstb-dev libgl1-mesa-dri
+# The model tool's importer (glTF, FBX, Collada, ... through Assimp); the
+# demo and the tool's other commands do without it
+TOOL_PACKAGES = libassimp-dev
 # Tests and benchmarks: GoogleTest and Benchmark, headless GL, a virtual X server,
 # input and capture tools, the .X oracle and its sample models, the fuzzer, and
 # GNU time for the whole-process figures
@@ -15,7 +19,7 @@ TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
 
-.PHONY: run test bench build deps test-deps clean fuzz
+.PHONY: run test bench build tool deps test-deps clean fuzz
 
 run: deps build
 	cd build/demo && ./character-demo
@@ -24,6 +28,11 @@ run: deps build
 build:
 	cmake --preset default -DPLATFORM_TESTS=OFF -DPLATFORM_BENCHMARKS=OFF >/dev/null
 	cmake --build --preset default -j $(JOBS)
+
+tool: deps
+	@tools/install-packages.sh $(TOOL_PACKAGES)
+	cmake --preset default -DPLATFORM_TESTS=OFF -DPLATFORM_BENCHMARKS=OFF >/dev/null
+	cmake --build --preset default --target character-model -j $(JOBS)
 
 test: deps test-deps
 	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null

@@ -214,3 +214,21 @@ TEST(CharacterModelCheck, SaysWhereATextureWasFoundAndWhenAFileCannotBeRead)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CharacterModelInfo, ShowsTheTreeTheMeshesAndTheSetsInFileOrder)
+{
+    const tooltest::ToolRun run = RunTool({"info", BUNDLED_CHARACTER});
+    EXPECT_EQ(run.status, 0) << run.output;
+    for (const char* expected : {
+             "frames: 18\n  \"BasePoint\"\n    \"Hips\"\n      \"Spine\"\n",
+             "0 \"Body\" on frame \"BasePoint\": 4075 vertices, 8032 faces (8032 triangles), 17 bones, 10 materials",
+             "animation sets: 5, 12000 ticks a second\n",
+             "  1 \"Run\": 18 frames animated, 8000 ticks, 0.667 s at its own rate, 0.667 s in the demo  <- moving\n",
+             "  4 \"Stand\": 18 frames animated, 48000 ticks, 4.000 s at its own rate, 4.000 s in the demo  <- standing\n",
+         })
+        EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\nin:\n" << run.output;
+}
+
+}  // namespace

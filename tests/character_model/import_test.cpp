@@ -88,6 +88,40 @@ TEST(CharacterModelImport, TellsWhichAnimationsThereAreWhenNoneIsChosen)
     EXPECT_NE(run.output.find("4 \"Stand\""), std::string::npos) << run.output;
 }
 
+// The bundled character, out through Assimp (which makes it right-handed)
+// and back through the importer: every pose of its run is the original's,
+// scaled to 800 tall and centred, so axes, rotation keys, skinning and key
+// times all survived.
+TEST(CharacterModelImport, TheBundledCharacterComesBackPoseForPose)
+{
+    const ImportCase& bundled = Cases().back();
+    const std::string path = Import(bundled);
+    ASSERT_FALSE(path.empty());
+    xfile::ModelData original, imported;
+    std::string error;
+    ASSERT_TRUE(xfile::ReadFile(BUNDLED_CHARACTER, original, error)) << error;
+    ASSERT_TRUE(xfile::ReadFile(path, imported, error)) << error;
+    ASSERT_EQ(imported.animationSets[1].name, "Run");
+    ASSERT_EQ(imported.animationSets[1].length, original.animationSets[1].length);
+
+    const charactermodel::Extent stand = charactermodel::ExtentOf(charactermodel::PoseStanding(original));
+    const float scale = 800 / stand.Size().y;
+    const Vec3 shift = {-(stand.min.x + stand.max.x) / 2 * scale, -stand.min.y * scale,
+                        -(stand.min.z + stand.max.z) / 2 * scale};
+    for (float time : {0.0f, 1000.0f, 2600.0f, 4000.0f, 6200.0f}) {
+        SCOPED_TRACE(time);
+        const charactermodel::Extent a = charactermodel::ExtentOf(charactermodel::PoseAt(original, 1, time));
+        const charactermodel::Extent b = charactermodel::ExtentOf(charactermodel::PoseAt(imported, 1, time));
+        const float tolerance = 0.05f;  // units of an 800-unit figure
+        EXPECT_NEAR(b.min.x, a.min.x * scale + shift.x, tolerance);
+        EXPECT_NEAR(b.max.x, a.max.x * scale + shift.x, tolerance);
+        EXPECT_NEAR(b.min.y, a.min.y * scale + shift.y, tolerance);
+        EXPECT_NEAR(b.max.y, a.max.y * scale + shift.y, tolerance);
+        EXPECT_NEAR(b.min.z, a.min.z * scale + shift.z, tolerance);
+        EXPECT_NEAR(b.max.z, a.max.z * scale + shift.z, tolerance);
+    }
+}
+
 class ImportedModelDrawn : public pixeltest::PixelTest {
 protected:
     bool IsPanelYellow(Rgb c) { return c.r > 150 && c.g > 110 && c.b < 100 && c.r - c.b > 90; }

@@ -45,15 +45,18 @@ const char* FacingName(Facing facing)
     return "unknown";
 }
 
-std::vector<PosedTriangle> PoseStanding(const xfile::ModelData& model)
+std::vector<PosedTriangle> PoseStanding(const xfile::ModelData& model) { return PoseAt(model, StandingAnimation, 0); }
+
+std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float time)
 {
     models::Pose pose;
     pose.Build(model);
     const std::vector<models::PreparedSet> sets = models::PrepareAnimationSets(model);
     models::PoseLayer layer;
-    const bool standing = sets.size() > size_t(StandingAnimation);
-    if (standing) layer.set = &sets[StandingAnimation];
-    pose.Compute(model, &layer, standing ? 1 : 0);
+    const bool animated = set >= 0 && sets.size() > size_t(set);
+    if (animated) layer.set = &sets[size_t(set)];
+    layer.time = time;
+    pose.Compute(model, &layer, animated ? 1 : 0);
 
     std::vector<PosedTriangle> triangles;
     for (size_t m = 0; m < model.meshes.size(); ++m) {

@@ -39,6 +39,8 @@ struct Extent {
 // there is no set 4). Vertices no bone weights are left out (the demo draws
 // them at the origin), and so are their triangles.
 std::vector<PosedTriangle> PoseStanding(const xfile::ModelData& model);
+// The same for animation set `set` at `time` ticks (the file pose when the model has no such set).
+std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float time);
 
 Extent ExtentOf(const std::vector<PosedTriangle>& triangles);
 
