@@ -1,8 +1,8 @@
-// folder_listing.cpp: the folder listing the texture lookup runs on.
+// folder_listing.cpp: see folder_listing.h.
 #include <filesystem>
 #include <system_error>
 
-#include "render/texture_path.h"
+#include "render/folder_listing.h"
 
 namespace render {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "diagnostics/log.h"
+#include "render/folder_listing.h"
 #include "render/shaders.h"
 #include "render/texture_path.h"
 #include "render/textures.h"

@@ -10,7 +10,8 @@
 // each first exactly, then ignoring case (Latin, Greek and Cyrillic letters).
 // A name that is not UTF-8 is tried as its raw bytes and as Windows-1252
 // text. Nothing outside the model's folder is ever opened. This core only
-// decides; the folder listing it runs on is given to it.
+// decides; the folder listing it runs on is given to it (folder_listing.h
+// has the real one).
 #pragma once
 
 #include <functional>
@@ -31,8 +32,5 @@ struct TextureLookup {
 // Looks for texture `name` of a model loaded from `modelFolder` ("" for the
 // working directory), listing folders through `list`.
 TextureLookup FindTexture(const std::string& modelFolder, const std::string& name, const FolderLister& list);
-
-// The real folder listing (one directory read per call).
-bool ListFolder(const std::string& folder, std::vector<std::string>& names);
 
 }  // namespace render

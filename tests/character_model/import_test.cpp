@@ -88,6 +88,32 @@ TEST(CharacterModelImport, TellsWhichAnimationsThereAreWhenNoneIsChosen)
     EXPECT_NE(run.output.find("4 \"Stand\""), std::string::npos) << run.output;
 }
 
+// --front says which way the model faces in its own file: the truth (glTF
+// faces +Z) gives what the mesh told, a wrong answer turns it wrong, and
+// check says so.
+TEST(CharacterModelImport, TheFrontOptionTurnsTheModel)
+{
+    const struct {
+        const char* front;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"+z", 0, "ok    front: along -Z"},
+        {"-z", 1, "FAIL  front: along +z"},
+        {"+x", 1, "FAIL  front: along -x"},  // its true front, +Z, turned a quarter the other way
+        {"-y", 1, "--front -y points up or down once --up +y is applied"},
+        {"up", 2, "--front must be auto, -z, +z, -x, +x, -y or +y, not up"},
+    };
+    const std::string source = Cases().front().source;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.front);
+        const std::string out = tooltest::MakeFolder("import-front") + "/DxChara.x";
+        const tooltest::ToolRun run = RunTool({"import", source, out, "--front", c.front});
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+    }
+}
+
 // The bundled character, out through Assimp (which makes it right-handed)
 // and back through the importer: every pose of its run is the original's,
 // scaled to 800 tall and centred, so axes, rotation keys, skinning and key

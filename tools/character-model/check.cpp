@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/camera.h"
+#include "render/folder_listing.h"
 #include "render/texture_path.h"
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"

@@ -14,6 +14,7 @@
 
 #include "assimp_scene.h"
 #include "character_shape.h"
+#include "render/folder_listing.h"
 #include "render/texture_path.h"
 #include "standing_shape.h"
 #include "xwriter.h"
@@ -65,8 +66,8 @@ bool ParseOptions(const std::vector<std::string>& args, ImportOptions& options)
     options.in = files[0];
     options.out = files[1];
     Axes unused;
-    if (options.front != "auto" && !FrontToMinusZ(options.front, unused)) {
-        std::fprintf(stderr, "character-model import: --front must be auto, -z, +z, -x or +x, not %s\n",
+    if (options.front != "auto" && !UpToY(options.front, unused)) {  // any of the six axis names
+        std::fprintf(stderr, "character-model import: --front must be auto, -z, +z, -x, +x, -y or +y, not %s\n",
                      options.front.c_str());
         return false;
     }
@@ -137,6 +138,17 @@ void CopyTextures(const SourceScene& scene, xfile::ModelData& model, const Impor
     }
 }
 
+// The axis name ("+x", "-z", ...) that axis `name` becomes under `axes`.
+std::string AxisAfter(const std::string& name, const Axes& axes)
+{
+    const int from = name[1] - 'x';
+    const int sign = name[0] == '-' ? -1 : 1;
+    for (int to = 0; to < 3; ++to)
+        if (axes.m[from][to] != 0)
+            return std::string(1, sign * axes.m[from][to] > 0 ? '+' : '-') + char('x' + to);
+    return name;
+}
+
 bool Fail(const std::string& what)
 {
     std::fprintf(stderr, "character-model import: %s\n", what.c_str());
@@ -167,7 +179,8 @@ bool Import(const ImportOptions& options)
     if (!Reread(model, error)) return Fail(error);
     if (!ArrangeSets(model, moving, standing, error)) return Fail(error);
 
-    // Front along -Z: as measured, or as told in the source's own axes (mirrored as the model was).
+    // Front along -Z: as measured, or as told in the source's own axes
+    // (taken through the same change as the model, which must leave it level).
     std::string front = options.front;
     if (front == "auto") {
         const FrontEstimate estimate = EstimateFront(PoseStanding(model));
@@ -175,8 +188,10 @@ bool Import(const ImportOptions& options)
         notes.push_back(estimate.facing == Facing::Unknown
                             ? "front: cannot tell (" + estimate.how + "); taken as the source's +Z"
                             : "front: found along " + front + " after the conversion, by " + estimate.how);
-    } else if (front[1] == 'z') {
-        front[0] = front[0] == '+' ? '-' : '+';
+    } else {
+        front = AxisAfter(front, Multiply(up, MirrorZ()));
+        if (front[1] == 'y') return Fail("--front " + options.front + " points up or down once --up " + options.up +
+                                         " is applied; give a horizontal direction");
     }
     Axes turn;
     FrontToMinusZ(front, turn);

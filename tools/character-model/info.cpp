@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "render/folder_listing.h"
 #include "render/texture_path.h"
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"

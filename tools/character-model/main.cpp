@@ -4,7 +4,7 @@
 //   character-model check FILE
 //   character-model convert IN OUT --format text|binary|text-zip|binary-zip [--float 32|64]
 //   character-model import IN OUT.x --moving SET --standing SET [--height 800]
-//                          [--front auto|-z|+z|-x|+x] [--up +y|-y|+z|-z|+x|-x]
+//                          [--front auto|-z|+z|-x|+x|-y|+y] [--up +y|-y|+z|-z|+x|-x]
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,7 +19,7 @@ const char* const Usage =
     "  character-model check FILE      whether the demo shows it as intended, rule by rule (exit 0: yes)\n"
     "  character-model convert IN OUT --format text|binary|text-zip|binary-zip [--float 32|64]\n"
     "  character-model import IN OUT.x --moving SET --standing SET [--height 800]\n"
-    "                        [--front auto|-z|+z|-x|+x] [--up +y|-y|+z|-z|+x|-x]\n"
+    "                        [--front auto|-z|+z|-x|+x|-y|+y] [--up +y|-y|+z|-z|+x|-x]\n"
     "      IN: glTF, FBX, Collada or any format Assimp reads; SET: an animation's index or name\n";
 
 }  // namespace

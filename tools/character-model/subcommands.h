@@ -17,7 +17,7 @@ int RunCheck(const std::string& path);
 // convert IN OUT --format text|binary|text-zip|binary-zip [--float 32|64]
 int RunConvert(const std::vector<std::string>& args);
 
-// import IN OUT.x --moving SET --standing SET [--height 800] [--front auto|-z|+z|-x|+x] [--up +y|+z|...]
+// import IN OUT.x --moving SET --standing SET [--height 800] [--front auto|-z|+z|-x|+x|-y|+y] [--up +y|+z|...]
 int RunImport(const std::vector<std::string>& args);
 
 // The folder part of a path, with its trailing separator ("" for none).
