@@ -75,7 +75,7 @@ TEST(CharacterModelImport, EachTestModelBecomesADxCharaThatCheckPasses)
         ASSERT_TRUE(xfile::ReadFile(out, model, error)) << error;
         EXPECT_GE(model.animationSets.size(), 5u);
         EXPECT_EQ(model.ticksPerSecond, 12000u);
-        for (const xfile::Mesh& mesh : model.meshes) EXPECT_TRUE(mesh.skinned()) << "skinned, as its source";
+        for (const xfile::Mesh& mesh : model.meshes) EXPECT_TRUE(mesh.Skinned()) << "skinned, as its source";
     }
 }
 
@@ -130,14 +130,14 @@ TEST(CharacterModelImport, TheBundledCharacterComesBackPoseForPose)
     ASSERT_EQ(imported.animationSets[1].name, "Run");
     ASSERT_EQ(imported.animationSets[1].length, original.animationSets[1].length);
 
-    const charactermodel::Extent stand = charactermodel::ExtentOf(charactermodel::PoseStanding(original));
+    const character_model::Extent stand = character_model::ExtentOf(character_model::PoseStanding(original));
     const float scale = 800 / stand.Size().y;
     const Vec3 shift = {-(stand.min.x + stand.max.x) / 2 * scale, -stand.min.y * scale,
                         -(stand.min.z + stand.max.z) / 2 * scale};
     for (float time : {0.0f, 1000.0f, 2600.0f, 4000.0f, 6200.0f}) {
         SCOPED_TRACE(time);
-        const charactermodel::Extent a = charactermodel::ExtentOf(charactermodel::PoseAt(original, 1, time));
-        const charactermodel::Extent b = charactermodel::ExtentOf(charactermodel::PoseAt(imported, 1, time));
+        const character_model::Extent a = character_model::ExtentOf(character_model::PoseAt(original, 1, time));
+        const character_model::Extent b = character_model::ExtentOf(character_model::PoseAt(imported, 1, time));
         const float tolerance = 0.05f;  // units of an 800-unit figure
         EXPECT_NEAR(b.min.x, a.min.x * scale + shift.x, tolerance);
         EXPECT_NEAR(b.max.x, a.max.x * scale + shift.x, tolerance);
@@ -172,7 +172,7 @@ TEST_F(ImportedModelDrawn, StandsOnTheGroundInViewFacingTheCameraAndMoves)
         xfile::ModelData data;
         std::string error;
         ASSERT_TRUE(xfile::ReadFile(path, data, error)) << error;
-        const charactermodel::Extent extent = charactermodel::ExtentOf(charactermodel::PoseStanding(data));
+        const character_model::Extent extent = character_model::ExtentOf(character_model::PoseStanding(data));
 
         // Start-up as the demo does it: the standing set at time 0, BasePoint pinned there.
         const int model = LoadModel(path.c_str());

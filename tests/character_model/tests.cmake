@@ -9,16 +9,14 @@ add_executable(character_model_tests
   ${CMAKE_CURRENT_LIST_DIR}/check_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/render/pixel_support.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/headless_gl.cpp)
-target_include_directories(character_model_tests PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/render ${PROJECT_SOURCE_DIR}/tests/support)
+  ${PROJECT_SOURCE_DIR}/tests/render/pixel_support.cpp)
+target_include_directories(character_model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/render)
 target_compile_definitions(character_model_tests PRIVATE
   CHARACTER_MODEL_TOOL="$<TARGET_FILE:character-model>"
   BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x"
   RENDER_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/render/fixtures"
   RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
-target_link_libraries(character_model_tests PRIVATE character_model_tool platform_internal PkgConfig::EPOXY PkgConfig::STB
+target_link_libraries(character_model_tests PRIVATE character_model_tool platform_internal gl_test_support PkgConfig::EPOXY PkgConfig::STB
   GTest::gtest)
 add_dependencies(character_model_tests character-model dxchara)
 gtest_discover_tests(character_model_tests PROPERTIES TIMEOUT 300)

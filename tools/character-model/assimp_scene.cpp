@@ -12,7 +12,7 @@
 #include <map>
 #include <set>
 
-namespace charactermodel {
+namespace character_model {
 
 namespace {
 
@@ -249,4 +249,4 @@ bool ReadSourceScene(const std::string& path, SourceScene& scene, std::string& e
     return true;
 }
 
-}  // namespace charactermodel
+}  // namespace character_model

@@ -16,7 +16,7 @@
 
 #include "xfile/model_data.h"
 
-namespace charactermodel {
+namespace character_model {
 
 // The demo plays 200 ticks a frame at 60 frames a second.
 constexpr uint32_t ImportTicksPerSecond = 12000;
@@ -36,4 +36,4 @@ struct SourceScene {
 // Reads `path` through Assimp. False with a one-line reason in `error`.
 bool ReadSourceScene(const std::string& path, SourceScene& scene, std::string& error);
 
-}  // namespace charactermodel
+}  // namespace character_model

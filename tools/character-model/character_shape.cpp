@@ -9,7 +9,7 @@
 #include "xfile/xfile_reader.h"
 #include "xwriter.h"
 
-namespace charactermodel {
+namespace character_model {
 
 namespace {
 
@@ -67,12 +67,12 @@ Matrix Conjugated(const Matrix& f, const Axes& p, float scale)
 
 xfile::RotationKey Conjugated(const xfile::RotationKey& key, const Axes& p)
 {
-    const Matrix r = models::MatrixFromScaleRotationTranslation(models::Float3{{1, 1, 1}},
-                                                                models::Quat{key.w, key.x, key.y, key.z},
-                                                                models::Float3{});
-    models::Float3 scale, translation;
-    models::Quat q;
-    models::DecomposeMatrix(Conjugated(r, p, 1), scale, q, translation);
+    const Matrix r = model::MatrixFromScaleRotationTranslation(model::Float3{{1, 1, 1}},
+                                                                model::Quat{key.w, key.x, key.y, key.z},
+                                                                model::Float3{});
+    model::Float3 scale, translation;
+    model::Quat q;
+    model::DecomposeMatrix(Conjugated(r, p, 1), scale, q, translation);
     return {key.time, q.w, q.x, q.y, q.z};
 }
 
@@ -156,7 +156,7 @@ void ChangeAxes(xfile::ModelData& model, const Axes& axes, float scale)
         for (xfile::Channel& channel : set.channels) {
             for (xfile::RotationKey& key : channel.rotations) key = Conjugated(key, axes);
             for (xfile::VectorKey& key : channel.scales) {
-                Matrix s = models::IdentityMatrix();
+                Matrix s = model::IdentityMatrix();
                 for (int i = 0; i < 3; ++i) s.m[i][i] = key.value[i];
                 const Matrix c = Conjugated(s, axes, 1);
                 for (int i = 0; i < 3; ++i) key.value[i] = c.m[i][i];
@@ -181,7 +181,7 @@ void Translate(xfile::ModelData& model, Vec3 offset)
                 for (int i = 0; i < 3; ++i) key.value.m[3][i] += d[i];
         }
     for (xfile::Mesh& mesh : model.meshes)
-        if (mesh.frame < 0 && !mesh.skinned())
+        if (mesh.frame < 0 && !mesh.Skinned())
             for (Vec3& p : mesh.positions) p = {p.x + offset.x, p.y + offset.y, p.z + offset.z};
 }
 
@@ -251,7 +251,7 @@ void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes)
 
     xfile::Frame base;
     base.name = "BasePoint";
-    base.local = models::IdentityMatrix();
+    base.local = model::IdentityMatrix();
     if (root < 0) {
         // Top-level meshes only: BasePoint becomes their frame.
         model.frames.push_back(base);
@@ -277,10 +277,10 @@ void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes)
     notes.push_back("BasePoint: inserted above \"" + rootName + "\"");
 
     // The rest pose of everything above BasePoint (it must not move for the travel to be horizontal).
-    Matrix above = models::IdentityMatrix();
+    Matrix above = model::IdentityMatrix();
     std::vector<int> ancestors;
     for (int f = model.frames[size_t(basePoint)].parent; f >= 0; f = model.frames[size_t(f)].parent) {
-        above = models::Multiply(above, model.frames[size_t(f)].local);
+        above = model::Multiply(above, model.frames[size_t(f)].local);
         ancestors.push_back(f);
     }
     const Linear a = LinearOf(above);
@@ -307,12 +307,12 @@ void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes)
             return w;
         };
         const Vec3 first = world(keys.front().value), last = world(keys.back().value);
-        Matrix travelWorld = models::IdentityMatrix();
+        Matrix travelWorld = model::IdentityMatrix();
         travelWorld.m[3][0] = last.x - first.x;
         travelWorld.m[3][2] = last.z - first.z;
         if (travelWorld.m[3][0] == 0 && travelWorld.m[3][2] == 0) continue;
         // above^-1 * T(travel) * above, for a translation, is T(travel * above^-1).
-        Matrix inverse = models::IdentityMatrix();
+        Matrix inverse = model::IdentityMatrix();
         {
             // Inverse of the 3x3 by cofactors (above has no shear worth speaking of, but need not be orthogonal).
             const float(*m)[3] = a.m;
@@ -357,4 +357,4 @@ bool Reread(xfile::ModelData& model, std::string& error)
     return true;
 }
 
-}  // namespace charactermodel
+}  // namespace character_model

@@ -15,7 +15,7 @@
 #include "Platform.h"
 #include "xfile/model_data.h"
 
-namespace charactermodel {
+namespace character_model {
 
 // A signed permutation of the axes: row i is where axis i goes (v' = v * axes).
 struct Axes {
@@ -56,4 +56,4 @@ void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes);
 // what follows sees exactly what the demo will (influences, splits, order).
 bool Reread(xfile::ModelData& model, std::string& error);
 
-}  // namespace charactermodel
+}  // namespace character_model

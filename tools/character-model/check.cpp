@@ -16,7 +16,7 @@
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 
-namespace charactermodel {
+namespace character_model {
 
 namespace {
 
@@ -29,7 +29,7 @@ public:
         failed_ = true;
     }
     void Note(const std::string& rule, const std::string& what) { Line("note", rule, what); }
-    bool failed() const { return failed_; }
+    bool Failed() const { return failed_; }
 
 private:
     void Line(const char* mark, const std::string& rule, const std::string& what)
@@ -224,7 +224,7 @@ int RunCheck(const std::string& path)
     if (std::fabs(speed - 1) > 0.01)
         report.Note("speed", std::to_string(model.ticksPerSecond) + " ticks a second: the demo plays it at " +
                                  Number(1 / speed) + " times its speed (12000 plays it in real time)");
-    return report.failed() ? 1 : 0;
+    return report.Failed() ? 1 : 0;
 }
 
-}  // namespace charactermodel
+}  // namespace character_model

@@ -10,7 +10,7 @@
 #include "xfile/xfile_reader.h"
 #include "xwriter.h"
 
-namespace charactermodel {
+namespace character_model {
 
 int RunConvert(const std::vector<std::string>& args)
 {
@@ -63,4 +63,4 @@ int RunConvert(const std::vector<std::string>& args)
     return 0;
 }
 
-}  // namespace charactermodel
+}  // namespace character_model

@@ -19,7 +19,7 @@
 #include "standing_shape.h"
 #include "xwriter.h"
 
-namespace charactermodel {
+namespace character_model {
 
 namespace {
 
@@ -229,4 +229,4 @@ int RunImport(const std::vector<std::string>& args)
     return RunCheck(options.out);
 }
 
-}  // namespace charactermodel
+}  // namespace character_model

@@ -3,7 +3,7 @@
 
 #include "subcommands.h"
 
-namespace charactermodel {
+namespace character_model {
 
 int RunImport(const std::vector<std::string>&)
 {
@@ -12,4 +12,4 @@ int RunImport(const std::vector<std::string>&)
     return 1;
 }
 
-}  // namespace charactermodel
+}  // namespace character_model

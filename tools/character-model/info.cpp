@@ -10,7 +10,7 @@
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 
-namespace charactermodel {
+namespace character_model {
 
 namespace {
 
@@ -88,4 +88,4 @@ int RunInfo(const std::string& path)
     return 0;
 }
 
-}  // namespace charactermodel
+}  // namespace character_model

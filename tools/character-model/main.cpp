@@ -34,9 +34,9 @@ int main(int argc, char** argv)
     const std::string command = args[0];
     args.erase(args.begin());
     if ((command == "info" || command == "check") && args.size() == 1)
-        return command == "info" ? charactermodel::RunInfo(args[0]) : charactermodel::RunCheck(args[0]);
-    if (command == "convert") return charactermodel::RunConvert(args);
-    if (command == "import") return charactermodel::RunImport(args);
+        return command == "info" ? character_model::RunInfo(args[0]) : character_model::RunCheck(args[0]);
+    if (command == "convert") return character_model::RunConvert(args);
+    if (command == "import") return character_model::RunImport(args);
     std::fprintf(stderr, "character-model: unknown command or wrong arguments: %s\n%s", command.c_str(), Usage);
     return 2;
 }

@@ -7,7 +7,7 @@
 #include "model/pose.h"
 #include "model/transform_math.h"
 
-namespace charactermodel {
+namespace character_model {
 
 namespace {
 
@@ -49,10 +49,10 @@ std::vector<PosedTriangle> PoseStanding(const xfile::ModelData& model) { return 
 
 std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float time)
 {
-    models::Pose pose;
+    model::Pose pose;
     pose.Build(model);
-    const std::vector<models::PreparedSet> sets = models::PrepareAnimationSets(model);
-    models::PoseLayer layer;
+    const std::vector<model::PreparedSet> sets = model::PrepareAnimationSets(model);
+    model::PoseLayer layer;
     const bool animated = set >= 0 && sets.size() > size_t(set);
     if (animated) layer.set = &sets[size_t(set)];
     layer.time = time;
@@ -64,7 +64,7 @@ std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float 
         int count = 0;
         const Matrix* matrices = pose.MeshMatrices(int(m), count);
         const size_t n = mesh.positions.size();
-        const bool skinned = mesh.skinned() && mesh.influenceBones.size() == 4 * n &&
+        const bool skinned = mesh.Skinned() && mesh.influenceBones.size() == 4 * n &&
                              mesh.influenceWeights.size() == 4 * n;
         const bool normals = mesh.normals.size() == n;
         std::vector<Vec3> positions(n), directions(n, Vec3{0, 0, 0});
@@ -75,7 +75,7 @@ std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float 
                     placed[i] = false;
                     continue;
                 }
-                positions[i] = models::TransformPoint(mesh.positions[i], matrices[0]);
+                positions[i] = model::TransformPoint(mesh.positions[i], matrices[0]);
                 if (normals) directions[i] = TransformDirection(mesh.normals[i], matrices[0]);
                 continue;
             }
@@ -86,7 +86,7 @@ std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float 
                 const int bone = mesh.influenceBones[4 * i + k];
                 if (!(w > 0) || bone >= count) continue;
                 total += w;
-                p = Add(p, Scale(models::TransformPoint(mesh.positions[i], matrices[bone]), w));
+                p = Add(p, Scale(model::TransformPoint(mesh.positions[i], matrices[bone]), w));
                 if (normals) d = Add(d, Scale(TransformDirection(mesh.normals[i], matrices[bone]), w));
             }
             placed[i] = total > 0;
@@ -240,4 +240,4 @@ int FindFrameNamed(const xfile::ModelData& model, const std::string& name)
     return -1;
 }
 
-}  // namespace charactermodel
+}  // namespace character_model

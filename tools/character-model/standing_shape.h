@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "Platform.h"
-#include "character_controller.h"  // MovingAnimation, StandingAnimation, AnimationStep
+#include "character_motion.h"  // MovingAnimation, StandingAnimation, AnimationStep
 #include "xfile/model_data.h"
 
-namespace charactermodel {
+namespace character_model {
 
 // The animation indices the demo plays and how fast it plays them are the
-// controller's own constants (demo/character_controller.h).
+// demo's own constants (demo/character_motion.h).
 constexpr int DemoFramesPerSecond = 60;
 // What the demo's camera is placed for (demo/main.cpp).
 constexpr float IntendedHeight = 800;
@@ -81,4 +81,4 @@ WindingEstimate EstimateWinding(const std::vector<PosedTriangle>& triangles);
 bool IsAncestor(const xfile::ModelData& model, int ancestor, int frame);
 int FindFrameNamed(const xfile::ModelData& model, const std::string& name);  // -1 when none
 
-}  // namespace charactermodel
+}  // namespace character_model

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace charactermodel {
+namespace character_model {
 
 // info FILE: the frame tree, meshes, materials and textures, animation sets.
 int RunInfo(const std::string& path);
@@ -23,4 +23,4 @@ int RunImport(const std::vector<std::string>& args);
 // The folder part of a path, with its trailing separator ("" for none).
 std::string FolderOf(const std::string& path);
 
-}  // namespace charactermodel
+}  // namespace character_model
