@@ -8,6 +8,7 @@ add_executable(character_model_tests
   ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/character_shape_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/render/pixel_support.cpp)
 target_include_directories(character_model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/render)

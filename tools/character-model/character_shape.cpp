@@ -79,6 +79,87 @@ xfile::RotationKey Conjugated(const xfile::RotationKey& key, const Axes& p)
 // Index of `frame` once a frame is inserted at `at`.
 int Shifted(int frame, int at) { return frame >= at ? frame + 1 : frame; }
 
+
+// v * a for a row vector v.
+Vec3 TimesLinear(const float v[3], const Linear& a)
+{
+    return {v[0] * a.m[0][0] + v[1] * a.m[1][0] + v[2] * a.m[2][0], v[0] * a.m[0][1] + v[1] * a.m[1][1] + v[2] * a.m[2][1],
+            v[0] * a.m[0][2] + v[1] * a.m[1][2] + v[2] * a.m[2][2]};
+}
+
+// The inverse by cofactors (a frame's matrix need not be orthogonal); false when singular.
+bool Inverted(const Linear& a, Linear& inverse)
+{
+    const float(*m)[3] = a.m;
+    const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                      m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                      m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    if (!(std::fabs(det) > 1e-12f)) return false;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+            inverse.m[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
+        }
+    return true;
+}
+
+// Each animation's travel, from the skeleton root (the frame under
+// BasePoint) onto BasePoint: the straight horizontal line from the root's
+// first position to its last, sampled at the root's own key times and taken
+// off the root's keys, so the product of the two locals, and so the motion,
+// is unchanged. Left alone where a frame above BasePoint moves (the world's
+// horizontal would not stay put there).
+void MoveTravelOntoBasePoint(xfile::ModelData& model, int basePoint, std::vector<std::string>& notes)
+{
+    const int root = basePoint + 1;
+    const std::string& rootName = model.frames[size_t(root)].name;
+    Matrix above = model::IdentityMatrix();  // the rest pose of everything above BasePoint
+    std::vector<int> ancestors;
+    for (int f = model.frames[size_t(basePoint)].parent; f >= 0; f = model.frames[size_t(f)].parent) {
+        above = model::Multiply(above, model.frames[size_t(f)].local);
+        ancestors.push_back(f);
+    }
+    const Linear a = LinearOf(above);
+    Linear inverse;
+    if (!Inverted(a, inverse)) return;
+
+    for (xfile::AnimationSet& set : model.animationSets) {
+        xfile::Channel* rootChannel = nullptr;
+        bool aboveMoves = false;
+        for (xfile::Channel& channel : set.channels) {
+            if (channel.frame == root) rootChannel = &channel;
+            aboveMoves = aboveMoves || std::find(ancestors.begin(), ancestors.end(), channel.frame) != ancestors.end();
+        }
+        if (!rootChannel || rootChannel->positions.size() < 2 || !rootChannel->matrices.empty()) continue;
+        if (aboveMoves) {
+            notes.push_back("animation \"" + set.name + "\": frames above the skeleton move; its travel is left on \"" +
+                            rootName + "\"");
+            continue;
+        }
+        // The travel in the world, level, then in BasePoint's space: a world offset d is d * above^-1 there.
+        std::vector<xfile::VectorKey>& keys = rootChannel->positions;
+        const Vec3 first = TimesLinear(keys.front().value, a), last = TimesLinear(keys.back().value, a);
+        const float level[3] = {last.x - first.x, 0, last.z - first.z};
+        if (level[0] == 0 && level[2] == 0) continue;
+        const Vec3 travel = TimesLinear(level, inverse);
+
+        const float start = float(keys.front().time), span = float(keys.back().time) - start;
+        xfile::Channel baseChannel;
+        baseChannel.frame = basePoint;
+        for (xfile::VectorKey& key : keys) {
+            const float f = span > 0 ? (float(key.time) - start) / span : 0;
+            const xfile::VectorKey moved{key.time, {travel.x * f, travel.y * f, travel.z * f}};
+            for (int i = 0; i < 3; ++i) key.value[i] -= moved.value[i];
+            baseChannel.positions.push_back(moved);
+        }
+        set.channels.insert(set.channels.begin(), baseChannel);
+        char distance[32];
+        std::snprintf(distance, sizeof distance, "%.3g", std::hypot(level[0], level[2]));
+        notes.push_back("animation \"" + set.name + "\": its travel (" + distance +
+                        " units before scaling) moved onto BasePoint");
+    }
+}
+
 }  // namespace
 
 int Axes::Determinant() const
@@ -276,75 +357,7 @@ void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes)
     model.frames[size_t(root)].parent = basePoint;
     notes.push_back("BasePoint: inserted above \"" + rootName + "\"");
 
-    // The rest pose of everything above BasePoint (it must not move for the travel to be horizontal).
-    Matrix above = model::IdentityMatrix();
-    std::vector<int> ancestors;
-    for (int f = model.frames[size_t(basePoint)].parent; f >= 0; f = model.frames[size_t(f)].parent) {
-        above = model::Multiply(above, model.frames[size_t(f)].local);
-        ancestors.push_back(f);
-    }
-    const Linear a = LinearOf(above);
-    for (xfile::AnimationSet& set : model.animationSets) {
-        xfile::Channel* rootChannel = nullptr;
-        bool aboveMoves = false;
-        for (xfile::Channel& channel : set.channels) {
-            if (channel.frame == root) rootChannel = &channel;
-            aboveMoves = aboveMoves || std::find(ancestors.begin(), ancestors.end(), channel.frame) != ancestors.end();
-        }
-        if (!rootChannel || rootChannel->positions.size() < 2 || !rootChannel->matrices.empty()) continue;
-        if (aboveMoves) {
-            notes.push_back("animation \"" + set.name + "\": frames above the skeleton move; its travel is left on \"" +
-                            rootName + "\"");
-            continue;
-        }
-        // The travel in the world, then in the root's parent space (through the inverse of `above`).
-        std::vector<xfile::VectorKey>& keys = rootChannel->positions;
-        auto world = [&](const float t[3]) {
-            Vec3 w{0, 0, 0};
-            w.x = t[0] * a.m[0][0] + t[1] * a.m[1][0] + t[2] * a.m[2][0];
-            w.y = t[0] * a.m[0][1] + t[1] * a.m[1][1] + t[2] * a.m[2][1];
-            w.z = t[0] * a.m[0][2] + t[1] * a.m[1][2] + t[2] * a.m[2][2];
-            return w;
-        };
-        const Vec3 first = world(keys.front().value), last = world(keys.back().value);
-        Matrix travelWorld = model::IdentityMatrix();
-        travelWorld.m[3][0] = last.x - first.x;
-        travelWorld.m[3][2] = last.z - first.z;
-        if (travelWorld.m[3][0] == 0 && travelWorld.m[3][2] == 0) continue;
-        // above^-1 * T(travel) * above, for a translation, is T(travel * above^-1).
-        Matrix inverse = model::IdentityMatrix();
-        {
-            // Inverse of the 3x3 by cofactors (above has no shear worth speaking of, but need not be orthogonal).
-            const float(*m)[3] = a.m;
-            const float det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                              m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                              m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-            if (!(std::fabs(det) > 1e-12f)) continue;
-            for (int r = 0; r < 3; ++r)
-                for (int c = 0; c < 3; ++c) {
-                    const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
-                    inverse.m[r][c] = (m[r1][c1] * m[r2][c2] - m[r1][c2] * m[r2][c1]) / det;
-                }
-        }
-        const float travel[3] = {
-            travelWorld.m[3][0] * inverse.m[0][0] + travelWorld.m[3][2] * inverse.m[2][0],
-            travelWorld.m[3][0] * inverse.m[0][1] + travelWorld.m[3][2] * inverse.m[2][1],
-            travelWorld.m[3][0] * inverse.m[0][2] + travelWorld.m[3][2] * inverse.m[2][2]};
-        const float start = float(keys.front().time), span = float(keys.back().time) - start;
-        xfile::Channel baseChannel;
-        baseChannel.frame = basePoint;
-        for (xfile::VectorKey& key : keys) {
-            const float f = span > 0 ? (float(key.time) - start) / span : 0;
-            xfile::VectorKey moved{key.time, {travel[0] * f, travel[1] * f, travel[2] * f}};
-            for (int i = 0; i < 3; ++i) key.value[i] -= moved.value[i];
-            baseChannel.positions.push_back(moved);
-        }
-        set.channels.insert(set.channels.begin(), baseChannel);
-        char distance[32];
-        std::snprintf(distance, sizeof distance, "%.3g", std::hypot(travelWorld.m[3][0], travelWorld.m[3][2]));
-        notes.push_back("animation \"" + set.name + "\": its travel (" + distance +
-                        " units before scaling) moved onto BasePoint");
-    }
+    MoveTravelOntoBasePoint(model, basePoint, notes);
 }
 
 bool Reread(xfile::ModelData& model, std::string& error)
