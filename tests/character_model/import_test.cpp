@@ -34,6 +34,7 @@ struct ImportCase {
     std::string source;
     std::vector<std::string> options;
     FrontCue cue;
+    bool textured = false;  // its red, green and blue texels show
 };
 
 const std::string Models = "/usr/share/assimp/models/";
@@ -46,6 +47,10 @@ const std::vector<ImportCase>& Cases()
         {"animation_with_skeleton", Models + "FBX/animation_with_skeleton.fbx", {"--up", "+x"}, FrontCue::None},
         {"huesitos", Models + "FBX/huesitos.fbx", {}, FrontCue::None},
         {"box_nested_animation", Models + "Collada/box_nested_animation.dae", {}, FrontCue::None},
+        // Ours (make_fixtures.py): a textured banner, the image inside the
+        // file, or beside it under another case and a URI's %20 for a space.
+        {"banner_embedded", CHARACTER_MODEL_FIXTURES "/banner_embedded.gltf", {}, FrontCue::BackCulled, true},
+        {"banner_external", CHARACTER_MODEL_FIXTURES "/banner_external.gltf", {}, FrontCue::BackCulled, true},
         {"bundled", BUNDLED_CHARACTER, {"--moving", "Run", "--standing", "Stand"}, FrontCue::ChestPanel},
     };
     return cases;
@@ -199,6 +204,17 @@ TEST_F(ImportedModelDrawn, StandsOnTheGroundInViewFacingTheCameraAndMoves)
         EXPECT_LE(figure.bottom, Project({0, 0, extent.min.z}).y + slack) << "on the ground";
         EXPECT_GE(figure.top, Project({0, 800, extent.max.z}).y - slack) << "800 tall";
         EXPECT_LE(figure.top, Project({0, 800, extent.min.z}).y + slack) << "800 tall";
+
+        if (c.textured) {  // red and green texels on top, blue below red, the image the right way round
+            const pixeltest::Blob red = FindBlob(front, [](Rgb p) { return p.r > 100 && p.g < 60 && p.b < 60; });
+            const pixeltest::Blob green = FindBlob(front, [](Rgb p) { return p.g > 100 && p.r < 60 && p.b < 60; });
+            const pixeltest::Blob blue = FindBlob(front, [](Rgb p) { return p.b > 100 && p.r < 60 && p.g < 60; });
+            EXPECT_GT(red.count, 50);
+            EXPECT_GT(green.count, 50);
+            EXPECT_GT(blue.count, 50);
+            EXPECT_LT(red.x, green.x);
+            EXPECT_LT(red.y, blue.y);
+        }
 
         const Frame back = Draw(std::string(c.name) + "-back", model, 3.14159265f);
         if (c.cue == FrontCue::BackCulled) {

@@ -1,7 +1,8 @@
 # The model tool, run as the real program: check names each broken rule on
 # small figures made here, convert round-trips every encoding bit for bit,
-# import turns Debian's glTF, FBX and Collada test models (and the bundled
-# character, read back by Assimp) into a DxChara.x that check passes and the
+# import turns Debian's glTF, FBX and Collada test models, a textured glTF
+# banner of our own (fixtures/, from make_fixtures.py) and the bundled
+# character, read back by Assimp, into a DxChara.x that check passes and the
 # library draws standing, facing the camera. The pictures come from a
 # headless GL window, as in the renderer's pixel tests.
 add_executable(character_model_tests
@@ -14,6 +15,7 @@ add_executable(character_model_tests
 target_include_directories(character_model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/render)
 target_compile_definitions(character_model_tests PRIVATE
   CHARACTER_MODEL_TOOL="$<TARGET_FILE:character-model>"
+  CHARACTER_MODEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
   BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x"
   RENDER_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/render/fixtures"
   RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")

@@ -7,6 +7,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -143,6 +144,24 @@ struct Builder {
         model.meshes.push_back(mesh);
     }
 
+    // The file's own name for an embedded image when it has one, else
+    // "texture<N>.<its format>"; only characters safe in any file name.
+    std::string EmbeddedName(const aiTexture& image, int index)
+    {
+        std::string name = image.mFilename.C_Str();
+        const size_t slash = name.find_last_of("/\\");
+        if (slash != std::string::npos) name.erase(0, slash + 1);
+        if (name.empty() || name.find('.') == std::string::npos) {
+            std::string hint;
+            for (const char* c = image.achFormatHint; *c && hint.size() < 8; ++c)
+                if (std::isalnum(static_cast<unsigned char>(*c))) hint += *c;
+            name = "texture" + std::to_string(index) + "." + (hint.empty() ? "png" : hint);
+        }
+        for (char& c : name)
+            if (static_cast<unsigned char>(c) < ' ' || std::strchr("\\/:*?\"<>|", c)) c = '_';
+        return name;
+    }
+
     xfile::Material MaterialOf(const aiMaterial* source, int meshIndex)
     {
         xfile::Material m;
@@ -162,8 +181,18 @@ struct Builder {
             m.power = shininess;
         aiString path;
         if (source->GetTexture(aiTextureType_DIFFUSE, 0, &path) == AI_SUCCESS ||
-            source->GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS)
-            out->textures.push_back({meshIndex, 0, path.C_Str()});
+            source->GetTexture(aiTextureType_BASE_COLOR, 0, &path) == AI_SUCCESS) {
+            SourceTexture texture;
+            texture.mesh = meshIndex;
+            texture.written = path.C_Str();
+            const auto [image, index] = scene->GetEmbeddedTextureAndIndex(path.C_Str());
+            if (image && image->mHeight == 0 && image->mWidth > 0) {  // a whole image file, mWidth bytes long
+                const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image->pcData);
+                texture.embedded.assign(bytes, bytes + image->mWidth);
+                texture.embeddedName = EmbeddedName(*image, index);
+            }
+            out->textures.push_back(texture);
+        }
         return m;
     }
 

@@ -24,6 +24,11 @@ constexpr uint32_t ImportTicksPerSecond = 12000;
 struct SourceTexture {
     int mesh = 0, material = 0;   // where the description uses it
     std::string written;          // the path as the source file gives it ("*0" for an embedded one)
+    // An image the file carries inside it, as the bytes of an image file
+    // (PNG, JPEG, ...) and a file name to write them under; empty when the
+    // texture is a file of its own, or one in raw texels (not written out).
+    std::vector<uint8_t> embedded;
+    std::string embeddedName;
 };
 
 struct SourceScene {

@@ -6,8 +6,10 @@
 #include "subcommands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -101,6 +103,22 @@ void ListAnimations(const SourceScene& scene)
                      double(scene.model.animationSets[i].length));
 }
 
+// "Banner%20Skin.png" as the file name it stands for.
+std::string UriDecoded(const std::string& uri)
+{
+    std::string out;
+    for (size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
+            out += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += uri[i];
+        }
+    }
+    return out;
+}
+
 // The source's textures copied beside the output under their own file
 // names, which is then what the model says: the demo looks nowhere else.
 void CopyTextures(const SourceScene& scene, xfile::ModelData& model, const ImportOptions& options,
@@ -110,11 +128,28 @@ void CopyTextures(const SourceScene& scene, xfile::ModelData& model, const Impor
     const std::string from = FolderOf(options.in), to = FolderOf(options.out);
     for (const SourceTexture& texture : scene.textures) {
         xfile::Material& material = model.meshes[size_t(texture.mesh)].materials[size_t(texture.material)];
-        if (!texture.written.empty() && texture.written[0] == '*') {
-            notes.push_back("texture " + texture.written + ": embedded in the file; not written out, drawn untextured");
+        if (!texture.embedded.empty()) {
+            const fs::path target = fs::u8path(to + texture.embeddedName);
+            std::ofstream file(target, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char*>(texture.embedded.data()), std::streamsize(texture.embedded.size()));
+            file.close();
+            if (!file) {
+                notes.push_back("texture " + texture.written + ": embedded in the file; could not be written to " +
+                                target.u8string());
+                continue;
+            }
+            notes.push_back("texture " + texture.written + ": embedded in the file; written to " + target.u8string());
+            material.texture = texture.embeddedName;
             continue;
         }
-        const render::TextureLookup lookup = render::FindTexture(from, texture.written, render::ListFolder);
+        if (!texture.written.empty() && texture.written[0] == '*') {
+            notes.push_back("texture " + texture.written + ": embedded in the file as raw texels; not written out, "
+                            "drawn untextured");
+            continue;
+        }
+        render::TextureLookup lookup = render::FindTexture(from, texture.written, render::ListFolder);
+        if (lookup.path.empty() && UriDecoded(texture.written) != texture.written)  // glTF names images by URI
+            lookup = render::FindTexture(from, UriDecoded(texture.written), render::ListFolder);
         if (lookup.path.empty()) {
             notes.push_back("texture \"" + lookup.readable + "\": not found (looked for at " + lookup.tried + ")");
             material.texture = texture.written;
