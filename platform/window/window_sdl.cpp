@@ -24,7 +24,7 @@
 #include "Platform.h"
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "render/renderer.h"
 #include "testscript/test_script.h"
 #include "window/input_events.h"
@@ -366,7 +366,7 @@ int EndPlatform()
 {
     if (!state.open) return 0;
     state.open = false;
-    model::ReleaseAll();
+    models::ReleaseAll();
     render::Shutdown();
     input::Close();
     testscript::Unload();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "xfile/xfile_reader.h"
 #include "xwriter.h"
 
@@ -67,12 +67,12 @@ Matrix Conjugated(const Matrix& f, const Axes& p, float scale)
 
 xfile::RotationKey Conjugated(const xfile::RotationKey& key, const Axes& p)
 {
-    const Matrix r = model::MatrixFromScaleRotationTranslation(model::Float3{{1, 1, 1}},
-                                                                model::Quat{key.w, key.x, key.y, key.z},
-                                                                model::Float3{});
-    model::Float3 scale, translation;
-    model::Quat q;
-    model::DecomposeMatrix(Conjugated(r, p, 1), scale, q, translation);
+    const Matrix r = models::MatrixFromScaleRotationTranslation(models::Float3{{1, 1, 1}},
+                                                                models::Quat{key.w, key.x, key.y, key.z},
+                                                                models::Float3{});
+    models::Float3 scale, translation;
+    models::Quat q;
+    models::DecomposeMatrix(Conjugated(r, p, 1), scale, q, translation);
     return {key.time, q.w, q.x, q.y, q.z};
 }
 
@@ -113,10 +113,10 @@ void MoveTravelOntoBasePoint(xfile::ModelData& model, int basePoint, std::vector
 {
     const int root = basePoint + 1;
     const std::string& rootName = model.frames[size_t(root)].name;
-    Matrix above = model::IdentityMatrix();  // the rest pose of everything above BasePoint
+    Matrix above = models::IdentityMatrix();  // the rest pose of everything above BasePoint
     std::vector<int> ancestors;
     for (int f = model.frames[size_t(basePoint)].parent; f >= 0; f = model.frames[size_t(f)].parent) {
-        above = model::Multiply(above, model.frames[size_t(f)].local);
+        above = models::Multiply(above, model.frames[size_t(f)].local);
         ancestors.push_back(f);
     }
     const Linear a = LinearOf(above);
@@ -237,7 +237,7 @@ void ChangeAxes(xfile::ModelData& model, const Axes& axes, float scale)
         for (xfile::Channel& channel : set.channels) {
             for (xfile::RotationKey& key : channel.rotations) key = Conjugated(key, axes);
             for (xfile::VectorKey& key : channel.scales) {
-                Matrix s = model::IdentityMatrix();
+                Matrix s = models::IdentityMatrix();
                 for (int i = 0; i < 3; ++i) s.m[i][i] = key.value[i];
                 const Matrix c = Conjugated(s, axes, 1);
                 for (int i = 0; i < 3; ++i) key.value[i] = c.m[i][i];
@@ -332,7 +332,7 @@ void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes)
 
     xfile::Frame base;
     base.name = "BasePoint";
-    base.local = model::IdentityMatrix();
+    base.local = models::IdentityMatrix();
     if (root < 0) {
         // Top-level meshes only: BasePoint becomes their frame.
         model.frames.push_back(base);

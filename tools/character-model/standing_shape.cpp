@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "model/animation_sampling.h"
-#include "model/pose.h"
-#include "model/transform_math.h"
+#include "models/animation_sampling.h"
+#include "models/pose.h"
+#include "models/transform_math.h"
 
 namespace character_model {
 
@@ -49,10 +49,10 @@ std::vector<PosedTriangle> PoseStanding(const xfile::ModelData& model) { return 
 
 std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float time)
 {
-    model::Pose pose;
+    models::Pose pose;
     pose.Build(model);
-    const std::vector<model::PreparedSet> sets = model::PrepareAnimationSets(model);
-    model::PoseLayer layer;
+    const std::vector<models::PreparedSet> sets = models::PrepareAnimationSets(model);
+    models::PoseLayer layer;
     const bool animated = set >= 0 && sets.size() > size_t(set);
     if (animated) layer.set = &sets[size_t(set)];
     layer.time = time;
@@ -75,7 +75,7 @@ std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float 
                     placed[i] = false;
                     continue;
                 }
-                positions[i] = model::TransformPoint(mesh.positions[i], matrices[0]);
+                positions[i] = models::TransformPoint(mesh.positions[i], matrices[0]);
                 if (normals) directions[i] = TransformDirection(mesh.normals[i], matrices[0]);
                 continue;
             }
@@ -86,7 +86,7 @@ std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float 
                 const int bone = mesh.influenceBones[4 * i + k];
                 if (!(w > 0) || bone >= count) continue;
                 total += w;
-                p = Add(p, Scale(model::TransformPoint(mesh.positions[i], matrices[bone]), w));
+                p = Add(p, Scale(models::TransformPoint(mesh.positions[i], matrices[bone]), w));
                 if (normals) d = Add(d, Scale(TransformDirection(mesh.normals[i], matrices[bone]), w));
             }
             placed[i] = total > 0;
