@@ -12,17 +12,22 @@ BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libgl
 # The model tool's importer (glTF, FBX, Collada, ... through Assimp); the
 # demo and the tool's other commands do without it
 TOOL_PACKAGES = libassimp-dev
-# Tests and benchmarks: GoogleTest and Benchmark, headless GL, a virtual X server,
-# input and capture tools, the .X oracle and its sample models, the fuzzer, and
-# GNU time for the whole-process figures
-TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
+# Tests and benchmarks: GoogleTest (with gmock) and Benchmark, headless GL, a
+# virtual X server, input and capture tools, the .X oracle and its sample
+# models, the fuzzer (clang reaches its runtime and LLVM's symbolizer only
+# through Recommends, so they are named), and GNU time for the whole-process
+# figures
+TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
-  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
+  libx11-dev libxtst-dev libassimp-dev assimp-testmodels \
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14 time
 
 .PHONY: run test bench build tool deps test-deps clean fuzz
 
+# exec: the demo itself is make's child, so Ctrl+C, which it handles as a
+# clean close, is not reported by make as an interrupted recipe.
 run: deps build
-	cd build/demo && ./character-demo
+	cd build/demo && exec ./character-demo
 
 # The demo alone needs no test packages; `make test` turns the tests back on.
 build:
@@ -54,6 +59,8 @@ test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
 
 FUZZ_SECONDS ?= 60
+# Crash reports name functions and lines (llvm-14 has no unversioned symbolizer).
+fuzz: export ASAN_SYMBOLIZER_PATH = /usr/bin/llvm-symbolizer-14
 fuzz: deps test-deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz --target fuzz_xfile -j $(JOBS)
