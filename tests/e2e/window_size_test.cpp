@@ -1,7 +1,7 @@
-// End-to-end tests of the window's size: a window manager that resizes the
-// window (the picture is fitted into it, aspect kept, centred), and a
-// high-density desktop (the window opens larger and the picture is drawn at
-// its full resolution).
+// End-to-end tests of the window's size: a high-density desktop (the window
+// opens larger and the picture is drawn at its full resolution), and a window
+// manager that resizes the window (the picture is fitted into it, aspect
+// kept, centred).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -81,19 +81,23 @@ TEST(WindowSize, AForcedScaleOpensALargerWindowDrawnAtFullResolution)
     EXPECT_GT(MixedBlocks(scaled, large), large.pixels / 40) << "drawn at 1280x960, not enlarged from 640x480";
 }
 
-// The picture in a window the test resizes, as a tiling window manager
-// would: at each size it fills the largest 4:3 rectangle, centred.
-TEST(WindowSize, AResizedWindowShowsThePictureScaledAndCentred)
+// A desktop at 1.5 times the size (its Xft.dpi resource, set on the server
+// as xrdb and desktops do): the window opens at 960x720. Then the test
+// resizes it, as a tiling window manager would: at each size the picture
+// fills the largest 4:3 rectangle, centred. (One server for both: each Xvfb
+// a test starts is one more chance to meet a parallel test's.)
+TEST(WindowSize, OpensScaledByXftDpiAndFitsThePictureIntoEachNewSize)
 {
     VirtualDisplay display("1600x1200");
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    display.SetResources("Xft.antialias:\t1\nXft.dpi:\t144\n");
     std::string dir = MakeWorkDir("resized");
     CopyFile(BundledCharacter(), dir + "/DxChara.x");
     pid_t demo = display.StartDemo(dir);
     unsigned long window = display.WaitForWindow(demo);
     ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
 
-    // The first frame: the character at the window's own size.
+    // The first frame: the character at the window's own size, 1.5 times 640x480.
     Image first;
     Figure base;
     for (int tries = 0; tries < 400; ++tries) {
@@ -102,8 +106,10 @@ TEST(WindowSize, AResizedWindowShowsThePictureScaledAndCentred)
         if (base.pixels > 0 && base.pixels < first.width * first.height / 2) break;
         Sleep(50);
     }
-    ASSERT_EQ(first.width, 640);
+    EXPECT_EQ(first.width, 960);
+    ASSERT_EQ(first.height, 720);
     ASSERT_GT(base.pixels, 2000) << "the character is on screen";
+    EXPECT_NEAR(base.centerX, 480, 10) << "in the middle of the larger picture";
 
     struct Case {
         const char* what;
@@ -137,12 +143,13 @@ TEST(WindowSize, AResizedWindowShowsThePictureScaledAndCentred)
         seen.image = display.Capture(window);
         if (seen.image.width != c.width || seen.image.height != c.height) return seen;
         seen.scale = c.pictureWidth / 640.0;
+        const double fromBase = c.pictureWidth / double(first.width);
         seen.figure = FindFigure(seen.image);
         seen.outside = FiguresOutside(seen.image, c.left, c.top, c.left + c.pictureWidth,
                                       c.top + c.pictureWidth * 3 / 4);
-        seen.expectedX = c.left + seen.scale * base.centerX;
-        seen.expectedY = c.top + seen.scale * base.centerY;
-        seen.expectedPixels = seen.scale * seen.scale * base.pixels;
+        seen.expectedX = c.left + fromBase * base.centerX;
+        seen.expectedY = c.top + fromBase * base.centerY;
+        seen.expectedPixels = fromBase * fromBase * base.pixels;
         return seen;
     };
     for (const Case& c : cases) {
@@ -162,35 +169,6 @@ TEST(WindowSize, AResizedWindowShowsThePictureScaledAndCentred)
             << "the whole character, scaled with its picture";
     }
 
-    display.Close(window);
-    EXPECT_EQ(WaitExit(demo, 10000), 0);
-    EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "");
-}
-
-// The desktop's Xft.dpi resource (set on the server as xrdb and desktops
-// do) opens the window that much larger.
-TEST(WindowSize, TheDesktopsXftDpiScalesTheWindow)
-{
-    VirtualDisplay display("1600x1200");
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-    display.SetResources("Xft.antialias:\t1\nXft.dpi:\t144\n");
-    std::string dir = MakeWorkDir("xft-dpi");
-    CopyFile(BundledCharacter(), dir + "/DxChara.x");
-    pid_t demo = display.StartDemo(dir);
-    unsigned long window = display.WaitForWindow(demo);
-    ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
-    Image image;
-    Figure f;
-    for (int tries = 0; tries < 400; ++tries) {
-        image = display.Capture(window);
-        f = FindFigure(image);
-        if (f.pixels > 0 && f.pixels < image.width * image.height / 2) break;
-        Sleep(50);
-    }
-    EXPECT_EQ(image.width, 960);
-    EXPECT_EQ(image.height, 720);
-    EXPECT_NEAR(f.centerX, 480, 10) << "the character in the middle of the larger picture";
-    EXPECT_GT(f.pixels, 2 * 2000);
     display.Close(window);
     EXPECT_EQ(WaitExit(demo, 10000), 0);
     EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "");
