@@ -18,17 +18,22 @@
 // fully transparent texels are not drawn at all. The aspect ratio is the
 // drawable's width over its height, Direct3D's convention for the same
 // picture; the viewport is the whole drawable, which may exceed 640x480.
-// Multisampling is on whenever the window got a multisampled context.
+// Anti-aliasing depends on the renderer (render/antialiasing.h): frames go
+// into a multisampled framebuffer on a GPU and straight into the back buffer
+// on a software rasteriser; PresentFrame resolves the first before its swap.
 #include <epoxy/gl.h>
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "Platform.h"
 #include "log.h"
 #include "model/model_system.h"
 #include "model/refusal_log.h"
+#include "render/antialiasing.h"
 #include "render/camera.h"
+#include "render/frame_target.h"
 #include "render/model_gpu.h"
 #include "render/renderer.h"
 #include "render/shaders.h"
@@ -49,6 +54,7 @@ struct RenderState {
     glm::mat4 viewProjection{1.0f};
     bool cameraChanged = true;  // the program's camera uniforms are out of date
 
+    render::FrameTarget frame;
     render::ModelProgram program;
     render::UploadSettings upload{};
     GLuint whiteTexture = 0;
@@ -139,11 +145,9 @@ bool Init(int drawableWidth, int drawableHeight)
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    if (samples > 1) glEnable(GL_MULTISAMPLE);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    CreateFrameTarget(drawableWidth, drawableHeight, SamplesFor(renderer, std::getenv("PLATFORM_TEST_MULTISAMPLE")),
+                      state.frame);
     glViewport(0, 0, drawableWidth, drawableHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
@@ -162,8 +166,16 @@ void Shutdown()
     state.whiteTexture = 0;
     glUseProgram(0);
     DestroyModelProgram(state.program);
+    DestroyFrameTarget(state.frame);
     state.initialised = false;
 }
+
+void ResolveFrame()
+{
+    if (state.initialised) ResolveFrameTarget(state.frame);
+}
+
+int FrameSamples() { return state.initialised ? state.frame.samples : 0; }
 
 }  // namespace render
 
@@ -175,7 +187,7 @@ int SetDrawTarget(int target)
                     ScreenBackBuffer);
         return -1;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    render::BindFrameTarget(state.frame);
     glViewport(0, 0, state.drawableWidth, state.drawableHeight);
     state.camera = render::DefaultCamera();
     UpdateViewProjection();

@@ -5,6 +5,8 @@ add_executable(render_cpu_tests
   ${CMAKE_CURRENT_LIST_DIR}/camera_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/texture_path_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/antialiasing_test.cpp
+  ${PROJECT_SOURCE_DIR}/platform/render/antialiasing.cpp
   ${PROJECT_SOURCE_DIR}/platform/render/camera.cpp
   ${PROJECT_SOURCE_DIR}/platform/render/texture_path.cpp
   ${PROJECT_SOURCE_DIR}/platform/render/mesh_geometry.cpp)
@@ -23,3 +25,7 @@ target_compile_definitions(render_pixel_tests PRIVATE
   RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
 target_link_libraries(render_pixel_tests PRIVATE platform PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
 gtest_discover_tests(render_pixel_tests)
+# The same pictures on the path a hardware renderer takes: a 4x multisampled
+# framebuffer resolved into the back buffer.
+gtest_discover_tests(render_pixel_tests TEST_PREFIX "Multisampled."
+  PROPERTIES ENVIRONMENT "PLATFORM_TEST_MULTISAMPLE=1")
