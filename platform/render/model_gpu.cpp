@@ -105,6 +105,7 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             PlatformLog("DrawModel: model %d: mesh %zu \"%s\": %zu triangles name missing vertices; left out", handle, m,
                         source.name.c_str(), dropped);
         mesh.matrixCount = geometry.matrixCount;
+        mesh.influences = geometry.influences;
         if (geometry.indices.empty() || geometry.matrixCount <= 0) continue;
         if (bones + static_cast<size_t>(geometry.matrixCount) > settings.maxBones) {
             PlatformLog("DrawModel: model %d: mesh %zu \"%s\": its %d bones overflow the %zu a model can have here; "

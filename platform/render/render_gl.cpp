@@ -92,6 +92,7 @@ void DrawMeshes(const render::GpuModel& model)
     for (const render::GpuMesh& mesh : model.meshes) {
         if (!mesh.drawable) continue;
         glUniform1i(state.program.boneBase, static_cast<GLint>(mesh.firstBone * 3));
+        glUniform1i(state.program.influences, mesh.influences);
         glBindVertexArray(mesh.vertexArray);
         for (const render::MaterialRange& range : mesh.ranges) {
             const render::GpuMaterial& material = mesh.materials[range.material];
