@@ -113,6 +113,8 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             continue;
         }
 
+        bool translucentVertices = false;
+        for (const GpuVertex& vertex : geometry.vertices) translucentVertices |= vertex.color[3] < 255;
         for (const xfile::Material& material : geometry.materials) {
             GpuMaterial gpu;
             for (int c = 0; c < 4; ++c) gpu.diffuse[c] = material.diffuse[c];
@@ -122,6 +124,10 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             }
             gpu.power = material.power;
             gpu.texture = FindOrLoadTexture(handle, folder, material.texture, settings.whiteTexture, textures, model);
+            // Opaque materials draw without blending: on software GL blending
+            // reads every covered pixel back. A texture counts as see-through
+            // without looking, since most of them are opaque only in part.
+            gpu.blended = gpu.diffuse[3] < 1.0f || translucentVertices || gpu.texture != settings.whiteTexture;
             mesh.materials.push_back(gpu);
         }
         mesh.ranges = geometry.ranges;

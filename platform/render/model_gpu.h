@@ -20,6 +20,7 @@ struct GpuMaterial {
     float power;
     float emissive[3];
     GLuint texture;  // the white texture when untextured
+    bool blended;    // may be see-through: translucent diffuse or vertex colours, or a texture
 };
 
 struct GpuMesh {

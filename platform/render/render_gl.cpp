@@ -15,7 +15,8 @@
 // texture; vertex colours, where a mesh has them, multiply the diffuse
 // colour (alpha included). A mesh without materials draws white. Alpha
 // blends over what is already drawn (in draw order, nothing is sorted), and
-// fully transparent texels are not drawn at all. The aspect ratio is the
+// fully transparent texels are not drawn at all; materials that cannot be
+// see-through are drawn with blending off. The aspect ratio is the
 // drawable's width over its height, Direct3D's convention for the same
 // picture; the viewport is the whole drawable, which may exceed 640x480.
 // Anti-aliasing depends on the renderer (render/antialiasing.h): frames go
@@ -59,6 +60,7 @@ struct RenderState {
     render::UploadSettings upload{};
     GLuint whiteTexture = 0;
     render::GpuModel models[models::MaxModels];
+    bool blending = true;  // GL_BLEND as last set
 };
 
 RenderState state;
@@ -101,6 +103,13 @@ void DrawMeshes(const render::GpuModel& model)
             glUniform1f(state.program.power, material.power);
             glUniform3fv(state.program.emissive, 1, material.emissive);
             glBindTexture(GL_TEXTURE_2D, material.texture);
+            if (material.blended != state.blending) {
+                if (material.blended)
+                    glEnable(GL_BLEND);
+                else
+                    glDisable(GL_BLEND);
+                state.blending = material.blended;
+            }
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<size_t>(range.firstIndex) * sizeof(uint32_t)));
         }
@@ -146,6 +155,7 @@ bool Init(int drawableWidth, int drawableHeight)
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    state.blending = true;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     CreateFrameTarget(drawableWidth, drawableHeight, SamplesFor(renderer, std::getenv("PLATFORM_TEST_MULTISAMPLE")),
                       state.frame);
