@@ -1,6 +1,6 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
-# make bench build and run the benchmarks
+# make bench build and run the benchmarks, the platform side by side with its peer engine last
 # make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
 
 JOBS ?= $(shell nproc)
@@ -14,8 +14,10 @@ BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libgl
 TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
+# The benchmarks' peer engine, drawing the same models side by side
+BENCH_PACKAGES = libirrlicht-dev
 
-.PHONY: run test bench build deps test-deps clean fuzz
+.PHONY: run test bench build deps test-deps bench-deps clean fuzz
 
 run: deps build
 	cd build/demo && ./character-demo
@@ -33,8 +35,8 @@ test: deps test-deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
-bench: deps test-deps
-	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+bench: deps test-deps bench-deps
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON -DPLATFORM_BENCH_PEER=ON >/dev/null
 	cmake --build --preset default -j $(JOBS)
 	bench/run.sh
 
@@ -43,6 +45,9 @@ deps:
 
 test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
+
+bench-deps:
+	@tools/install-packages.sh $(BENCH_PACKAGES)
 
 FUZZ_SECONDS ?= 60
 fuzz: deps test-deps

@@ -26,6 +26,11 @@ peer=$build/bench/peer_irrlicht
 platform=$build/bench/scene_platform
 wuson=/usr/share/assimp/models/X/Testwuson.X
 
+for program in "$demo" "$bare" "$peer" "$platform"; do
+  [ -x "$program" ] || { echo "side_by_side: $program is not built (make bench builds it)" >&2; exit 1; }
+done
+[ -f "$wuson" ] || { echo "side_by_side: $wuson is missing (assimp-testmodels)" >&2; exit 1; }
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/side-by-side.XXXXXX")
 xvfb=
 cleanup() {
