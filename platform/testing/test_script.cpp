@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,7 +19,7 @@
 namespace testscript {
 namespace {
 
-enum class ActionKind { KeyDown, KeyUp, Capture, Stamp, CpuStamp, Close };
+enum class ActionKind { KeyDown, KeyUp, Capture, Stamp, Close };
 
 struct Action {
     long frame;
@@ -74,8 +73,8 @@ bool Parse(const std::string& path)
             action.kind = verb == "keydown" ? ActionKind::KeyDown : ActionKind::KeyUp;
             for (const KeyName& k : KeyNames)
                 if (argument == k.name) action.key = k.code, known = true;
-        } else if (verb == "capture" || verb == "stamp" || verb == "cpustamp") {
-            action.kind = verb == "capture" ? ActionKind::Capture : verb == "stamp" ? ActionKind::Stamp : ActionKind::CpuStamp;
+        } else if (verb == "capture" || verb == "stamp") {
+            action.kind = verb == "capture" ? ActionKind::Capture : ActionKind::Stamp;
             action.file = argument;
             known = !argument.empty();
         } else if (verb == "close") {
@@ -83,7 +82,7 @@ bool Parse(const std::string& path)
             known = true;
         }
         if (!known || action.frame < lastFrame) {
-            PlatformLog("test script %s: line %ld: expected '<frame, not decreasing> keydown|keyup KEY | capture FILE | stamp FILE | cpustamp FILE | close'",
+            PlatformLog("test script %s: line %ld: expected '<frame, not decreasing> keydown|keyup KEY | capture FILE | stamp FILE | close'",
                         path.c_str(), lineNumber);
             return false;
         }
@@ -147,19 +146,12 @@ void AfterPresent()
 {
     for (; nextStamp < actions.size(); ++nextStamp) {
         const Action& a = actions[nextStamp];
-        if (a.kind != ActionKind::Stamp && a.kind != ActionKind::CpuStamp) continue;
+        if (a.kind != ActionKind::Stamp) continue;
         if (a.frame > presents) break;
         if (a.frame < presents) continue;
-        long long nanoseconds;
-        if (a.kind == ActionKind::Stamp) {
-            auto now = std::chrono::system_clock::now().time_since_epoch();
-            nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
-        } else {
-            // Every thread's CPU time on POSIX, the driver's rasteriser threads included.
-            nanoseconds = static_cast<long long>(std::clock()) * (1000000000LL / CLOCKS_PER_SEC);
-        }
+        auto now = std::chrono::system_clock::now().time_since_epoch();
         if (FILE* f = std::fopen(a.file.c_str(), "w")) {
-            std::fprintf(f, "%lld\n", nanoseconds);
+            std::fprintf(f, "%lld\n", (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
             std::fclose(f);
         }
     }

@@ -11,8 +11,6 @@
 //   capture FILE.png           the back buffer of that frame, as PNG
 //   stamp FILE                 the wall-clock time (ns since the epoch) just
 //                              after that frame was presented, as text
-//   cpustamp FILE              the CPU time the process has used so far (ns,
-//                              user + system, all threads), at the same moment
 //   close                      as if the user closed the window
 //
 // Key and close actions enter SDL's event queue like real ones, so they go
