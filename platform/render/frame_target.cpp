@@ -22,6 +22,8 @@ void CreateFrameTarget(int drawableWidth, int drawableHeight, int samples, Frame
     const PictureRectangle& p = target.picture;
     glGenRenderbuffers(1, &target.color);
     glBindRenderbuffer(GL_RENDERBUFFER, target.color);
+    // RGBA8, the window's own format (8 bits a channel, alpha included): GL
+    // 3.3 resolves a multisampled frame only into a buffer of the same format.
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, p.width, p.height);
     glGenRenderbuffers(1, &target.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, target.depth);
@@ -45,10 +47,13 @@ void CreateFrameTarget(int drawableWidth, int drawableHeight, int samples, Frame
 
 void BindFrameTarget(const FrameTarget& target) { glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer); }
 
-void ResolveFrameTarget(const FrameTarget& target)
+void ResolveFrameTarget(FrameTarget& target)
 {
     if (!target.framebuffer) return;
     const PictureRectangle& p = target.picture;
+    if (!target.resolvedOnce)
+        while (glGetError() != GL_NO_ERROR) {
+        }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // A multisample resolve copies pixel for pixel: source and destination are the same rectangle.
@@ -56,6 +61,18 @@ void ResolveFrameTarget(const FrameTarget& target)
                       GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
+    if (target.resolvedOnce) return;
+    target.resolvedOnce = true;
+    if (GLenum error = glGetError(); error != GL_NO_ERROR) {
+        // GL 3.3 resolves only between identical colour formats; a window
+        // whose format differs from the framebuffer's RGBA8 ends up here.
+        PlatformLog("PresentFrame: the window refuses the multisampled frame (GL error 0x%x); drawing without "
+                    "anti-aliasing from now on", error);
+        const PictureRectangle picture = target.picture;
+        DestroyFrameTarget(target);
+        target.picture = picture;
+        BindFrameTarget(target);
+    }
 }
 
 void DestroyFrameTarget(FrameTarget& target)

@@ -22,6 +22,7 @@ struct FrameTarget {
     GLuint color = 0;        // the multisampled renderbuffers, when there is a framebuffer
     GLuint depth = 0;
     int samples = 0;
+    bool resolvedOnce = false;  // the first resolve is checked for errors
     PictureRectangle picture{};
 };
 
@@ -37,8 +38,10 @@ void CreateFrameTarget(int drawableWidth, int drawableHeight, int samples, Frame
 void BindFrameTarget(const FrameTarget& target);
 // Copies a multisampled frame into the back buffer, averaging its samples.
 // Afterwards the back buffer is bound for reading (glReadBuffer(GL_BACK) reads
-// the finished picture) and the target stays bound for drawing.
-void ResolveFrameTarget(const FrameTarget& target);
+// the finished picture) and the target stays bound for drawing. Should the
+// driver refuse the first copy, it says so once and from then on draws into
+// the back buffer (that frame is lost, the following ones are not).
+void ResolveFrameTarget(FrameTarget& target);
 // Frees the framebuffer and its renderbuffers.
 void DestroyFrameTarget(FrameTarget& target);
 
