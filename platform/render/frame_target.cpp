@@ -1,7 +1,7 @@
 // frame_target.cpp: see frame_target.h.
 #include "render/frame_target.h"
 
-#include "log.h"
+#include "diagnostics/log.h"
 
 namespace render {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "log.h"
+#include "diagnostics/log.h"
 
 namespace instance {
 namespace {
