@@ -8,7 +8,8 @@
 # Testwuson.X (3,205 vertices, 37 bones) playing its run set in that camera
 # scaled to its size. Irrlicht puts every animation set of a file on one
 # timeline, overlapping, so both sides load a copy of the file holding only
-# the set they play.
+# the set they play. One row more shows what the GPU's path (4x multisampled,
+# forced with PLATFORM_TEST_MULTISAMPLE=1) would cost on this renderer.
 #
 # Prints the median and the min-max over the rounds, and the ratios
 # platform/peer and platform/bare worked out round by round. The machine may
@@ -107,7 +108,7 @@ warm bareFirst
 
 for round in $(seq "$rounds"); do
   # Rotate the order, so that no program always runs first or last.
-  steps=(bare peerC platC peerW platW paced first)
+  steps=(bare peerC platC peerW platW msaa paced first)
   offset=$(( (round - 1) % ${#steps[@]} ))
   for step in "${steps[@]:$offset}" "${steps[@]:0:$offset}"; do
     case $step in
@@ -116,6 +117,7 @@ for round in $(seq "$rounds"); do
       platC) runFrames character platform env PLATFORM_NO_PACING=1 "$platform" $(platformArgs "${character[@]}") "$frames" ;;
       peerW) runFrames wuson peer "$peer" $(peerArgs "${wusonScene[@]}") "$frames" ;;
       platW) runFrames wuson platform env PLATFORM_NO_PACING=1 "$platform" $(platformArgs "${wusonScene[@]}") "$frames" ;;
+      msaa) runFrames msaa platform env PLATFORM_NO_PACING=1 PLATFORM_TEST_MULTISAMPLE=1 "$platform" $(platformArgs "${character[@]}") "$frames" ;;
       paced) runFrames paced platform "$platform" $(platformArgs "${character[@]}") "$pacedFrames" ;;
       first)
         firstFrame cold demo demoFirst
@@ -174,6 +176,9 @@ awk -v rounds="$rounds" '
     row("unpaced frame, DxChara.x, ms", stat("frame-clear", "bare", ms, "%.2f"), stat("frame-character", "peer", ms, "%.2f"),
         stat("frame-character", "platform", ms, "%.2f"), ratio("frame-character", "platform", 1, "frame-character", "peer", 1),
         ratio("frame-character", "platform", 1, "frame-clear", "bare", 1), "<= 0.80 of peer")
+    row("  the same, 4x MSAA as on a GPU, ms", "-", "-",
+        stat("frame-msaa", "platform", ms, "%.2f"), ratio("frame-msaa", "platform", 1, "frame-character", "peer", 1),
+        ratio("frame-msaa", "platform", 1, "frame-clear", "bare", 1), "(PLATFORM_TEST_MULTISAMPLE=1)")
     row("CPU per unpaced frame, Testwuson.X, ms", stat("cpu-clear", "bare", ms, "%.2f"), stat("cpu-wuson", "peer", ms, "%.2f"),
         stat("cpu-wuson", "platform", ms, "%.2f"), ratio("cpu-wuson", "platform", 1, "cpu-wuson", "peer", 1),
         ratio("cpu-wuson", "platform", 1, "cpu-clear", "bare", 1), "")
