@@ -57,7 +57,7 @@
 //   benchmarks); frames are then presented as fast as the machine allows.
 //   PLATFORM_TEST_SCRIPT=FILE, for end-to-end tests only: scripted key
 //   presses, window close and frame captures by frame number (the format is
-//   in platform/testing/test_script.h).
+//   in platform/testscript/test_script.h).
 //   PLATFORM_TEST_MULTISAMPLE=1 or 0, for tests only: take the multisampled
 //   path (1) or the direct one (0) whatever the renderer, read at
 //   InitPlatform; so tests on a software rasteriser reach a GPU's path.

@@ -11,7 +11,7 @@
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
 // (forced on here) turn them into SDL_QUIT.
 //
-// The end-to-end test script (testing/test_script.h) hooks into
+// The end-to-end test script (testscript/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
 // nothing.
 #include <SDL.h>
@@ -27,7 +27,7 @@
 #include "diagnostics/report_once.h"
 #include "model/model_system.h"
 #include "render/renderer.h"
-#include "testing/test_script.h"
+#include "testscript/test_script.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
@@ -69,7 +69,7 @@ struct WindowState {
 };
 
 WindowState state;
-instance::Lock singleCopy;
+window::InstanceLock singleCopy;
 
 // A program that calls on after a refusal (every frame, say) hears of it
 // once per operation until the platform next opens or closes.
@@ -368,7 +368,7 @@ int EndPlatform()
 {
     if (!state.open) return 0;
     state.open = false;
-    models::ReleaseAll();
+    model::ReleaseAll();
     render::Shutdown();
     input::Close();
     testscript::Unload();

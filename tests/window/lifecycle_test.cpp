@@ -181,7 +181,7 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
     std::string log = GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("InitPlatform: another copy of this program is already running for this user"));
     EXPECT_THAT(log, HasSubstr("pid " + std::to_string(first.pid)));
-    EXPECT_THAT(log, HasSubstr(instance::LockFilePath()));
+    EXPECT_THAT(log, HasSubstr(window::LockFilePath()));
     EXPECT_EQ(SDL_WasInit(0), 0u);  // refused before SDL started
 
     // kill -9 runs no clean-up at all: the kernel alone frees the lock.
@@ -209,13 +209,13 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
 
 TEST(SingleCopy, LockFileIsPerUserAndPerProgram)
 {
-    std::string path = instance::LockFilePath();
+    std::string path = window::LockFilePath();
     EXPECT_EQ(path, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/window_tests.lock");
     std::string aFile = path;  // exists, but is no folder
     ASSERT_TRUE(LockIsFree());  // creates it
     for (const char* unusable : {"relative/folder", "/nonexistent-folder-of-a-test", aFile.c_str(), ""}) {
         ScopedVariable noRuntime("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(instance::LockFilePath(), "/tmp/window_tests-" + std::to_string(getuid()) + ".lock") << unusable;
+        EXPECT_EQ(window::LockFilePath(), "/tmp/window_tests-" + std::to_string(getuid()) + ".lock") << unusable;
     }
 }
 
