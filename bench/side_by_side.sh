@@ -85,6 +85,7 @@ runFrames() {
   local label=$1 program=$2; shift 2
   local first frame cpu
   /usr/bin/time -f '%M' -o rss.txt "$@" > out.txt 2>/dev/null
+  [ "$program" != peer ] || grep -A1 '^Using renderer' out.txt | tail -1 | cut -d: -f1 > renderer.txt
   read -r _ first _ frame _ cpu < <(grep "^first " out.txt || echo "first 0 frame_us 0 cpu_us 0")
   record "frame-$label" "$program" "$frame"
   record "cpu-$label" "$program" "$cpu"
@@ -133,7 +134,7 @@ for round in $(seq "$rounds"); do
   done
 done
 
-echo "side by side on $(grep -o 'llvmpipe[^)]*)' xvfb.log 2>/dev/null || true)Xvfb $DISPLAY, $rounds interleaved rounds of $frames unpaced frames each;"
+echo "side by side on $(cat renderer.txt 2>/dev/null || echo "an unknown renderer"), Xvfb $DISPLAY, $rounds interleaved rounds of $frames unpaced frames each;"
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores. Median (min-max) over the rounds."
 awk -v rounds="$rounds" '
   { v[$2, $3, $1] = $4; seen[$2, $3] = 1 }
