@@ -29,7 +29,7 @@
 
 #include "Platform.h"
 #include "diagnostics/log.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "diagnostics/report_once.h"
 #include "render/antialiasing.h"
 #include "render/camera.h"
@@ -58,7 +58,7 @@ struct RenderState {
     render::ModelProgram program;
     render::UploadSettings upload{};
     GLuint whiteTexture = 0;
-    render::GpuModel models[model::MaxModels];
+    render::GpuModel models[models::MaxModels];
     bool blending = true;  // GL_BLEND as last set
 };
 
@@ -249,9 +249,9 @@ int ClearDrawTarget()
 int DrawModel(int model)
 {
     if (Refuse("DrawModel")) return -1;
-    const xfile::ModelData* data = model::GetData(model);
+    const xfile::ModelData* data = models::GetData(model);
     Vec3 rotation{}, position{};
-    if (!data || !model::GetPlacement(model, rotation, position)) {
+    if (!data || !models::GetPlacement(model, rotation, position)) {
         // A program may draw a failed handle every frame: say so once (and
         // not at all for -1, a failed load that was reported then).
         if (diagnostics::FirstRefusal("DrawModel", model)) PlatformLog("DrawModel: model %d is not a loaded model", model);
@@ -259,9 +259,9 @@ int DrawModel(int model)
     }
 
     render::GpuModel& gpu = state.models[model];
-    uint32_t serial = model::GetSerial(model);
+    uint32_t serial = models::GetSerial(model);
     if (gpu.serial != serial) {  // never uploaded (serial 0), or the slot holds another model now
-        const std::string* folder = model::GetFolder(model);
+        const std::string* folder = models::GetFolder(model);
         render::UploadModel(model, serial, *data, folder ? *folder : std::string(), state.upload, gpu);
     }
     if (!gpu.boneBuffer) return 0;  // nothing drawable in it
@@ -272,7 +272,7 @@ int DrawModel(int model)
         render::GpuMesh& mesh = gpu.meshes[m];
         if (!mesh.drawable) continue;
         int count = 0;
-        const Matrix* matrices = model::GetMeshMatrices(model, static_cast<int>(m), count);
+        const Matrix* matrices = models::GetMeshMatrices(model, static_cast<int>(m), count);
         if (count > mesh.matrixCount) count = mesh.matrixCount;
         for (int i = 0; i < count; ++i) {
             glm::mat4 placed = world * render::ToColumnVector(matrices[i]);

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "pixel_support.h"
 #include "render/antialiasing.h"
 #include "render/renderer.h"
@@ -115,7 +115,7 @@ TEST_F(Drawing, AHandleFilledAgainDrawsItsNewModel)
     Frame first = Render("dot", [&] { ASSERT_EQ(DrawModel(dot), 0); });
     EXPECT_GT(FindBlob(first, IsYellow).count, 4);
 
-    model::ReleaseAll();  // what EndPlatform does to the table, here with the renderer still up
+    models::ReleaseAll();  // what EndPlatform does to the table, here with the renderer still up
     int marker = LoadFixture("marker.x");
     ASSERT_EQ(marker, dot);
     Frame second = Render("marker", [&] { ASSERT_EQ(DrawModel(marker), 0); });
@@ -187,7 +187,7 @@ TEST_F(Drawing, EdgesAreSmoothedExactlyWhenMultisampled)
             EXPECT_GT(mixed.count, 40) << "of " << faces.count << " drawn pixels";
         else
             EXPECT_EQ(mixed.count, 0) << "of " << faces.count << " drawn pixels";
-        model::ReleaseAll();
+        models::ReleaseAll();
     }
     if (before)
         setenv("PLATFORM_TEST_MULTISAMPLE", saved.c_str(), 1);

@@ -1,7 +1,7 @@
 // pose.cpp: see pose.h.
-#include "model/pose.h"
+#include "models/pose.h"
 
-namespace model {
+namespace models {
 
 void Pose::Build(const xfile::ModelData& data)
 {
@@ -74,4 +74,4 @@ const Matrix* Pose::MeshMatrices(int mesh, int& count) const
     return meshMatrices_.data() + first;
 }
 
-}  // namespace model
+}  // namespace models
