@@ -109,7 +109,7 @@ warm bareFirst
 
 for round in $(seq "$rounds"); do
   # Rotate the order, so that no program always runs first or last.
-  steps=(bare peerC platC peerW platW msaa paced first)
+  steps=(bare peerC platC peerW platW msaa paced peerP first)
   offset=$(( (round - 1) % ${#steps[@]} ))
   for step in "${steps[@]:$offset}" "${steps[@]:0:$offset}"; do
     case $step in
@@ -120,6 +120,7 @@ for round in $(seq "$rounds"); do
       platW) runFrames wuson platform env PLATFORM_NO_PACING=1 "$platform" $(platformArgs "${wusonScene[@]}") "$frames" ;;
       msaa) runFrames msaa platform env PLATFORM_NO_PACING=1 PLATFORM_TEST_MULTISAMPLE=1 "$platform" $(platformArgs "${character[@]}") "$frames" ;;
       paced) runFrames paced platform "$platform" $(platformArgs "${character[@]}") "$pacedFrames" ;;
+      peerP) runFrames paced peer env PEER_PACED=1 "$peer" $(peerArgs "${character[@]}") "$pacedFrames" ;;
       first)
         firstFrame cold demo demoFirst
         firstFrame cold bare bareFirst
@@ -189,6 +190,8 @@ awk -v rounds="$rounds" '
     row("CPU paced at 60 Hz, DxChara.x, % core", stat("cpu-clear", "bare", pct, "%.0f") "*", stat("cpu-character", "peer", pct, "%.0f") "*",
         stat("cpu-paced", "platform", pct, "%.0f"), ratio("cpu-paced", "platform", 1, "cpu-character", "peer", 1),
         ratio("cpu-paced", "platform", 1, "cpu-clear", "bare", 1), "<= 0.80 of peer")
+    row("  the same, the peer paced too, % core", "-", stat("cpu-paced", "peer", pct, "%.0f"),
+        stat("cpu-paced", "platform", pct, "%.0f"), ratio("cpu-paced", "platform", 1, "cpu-paced", "peer", 1), "-", "")
     row("first frame, warm shader cache, ms", stat("first-warm", "bare", ms, "%.0f"), "-", stat("first-warm", "demo", ms, "%.0f"),
         "-", ratio("first-warm", "demo", 1, "first-warm", "bare", 1), "<= 1.10 of bare")
     row("first frame, cold shader cache, ms", stat("first-cold", "bare", ms, "%.0f"), "-", stat("first-cold", "demo", ms, "%.0f"),
@@ -196,6 +199,7 @@ awk -v rounds="$rounds" '
     row("peak RSS, MiB", stat("rss-demo", "bare", 1 / 1024, "%.0f"), stat("rss-character", "peer", 1 / 1024, "%.0f"),
         stat("rss-demo", "demo", 1 / 1024, "%.0f"), ratio("rss-demo", "demo", 1, "rss-character", "peer", 1),
         difference("rss-demo", "demo", "rss-demo", "bare", 1 / 1024, "%.0f"), "<= bare + 15")
-    print "* per-frame CPU of the unpaced run times 60. Platform: frames of scene_platform; first frame and RSS: the demo"
-    print "  itself (process start to its first presented frame; RSS of a one-frame run; the peer'"'"'s RSS is of its run)."
+    print "* per-frame CPU of the unpaced run times 60; the row below paces the peer too (PEER_PACED=1, a deadline timer)."
+    print "  Platform: frames of scene_platform; first frame and RSS: the demo itself (process start to its first"
+    print "  presented frame; RSS of a one-frame run; the peer'"'"'s RSS is of its run)."
   }' "$results"
