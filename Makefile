@@ -1,7 +1,7 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
 # make tool  also install Assimp and build character-model with its importer
-# make bench build and run the benchmarks
+# make bench build and run the benchmarks, the platform side by side with its peer engine last
 # make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
 # make install PREFIX=DIR  install the demo (menu entry, icons), its data and the library into DIR
 # make package             build the Debian packages (build/*.deb) of the same
@@ -26,8 +26,10 @@ TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels \
   clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14 time \
   desktop-file-utils appstream
+# The benchmarks' peer engine, drawing the same models side by side
+BENCH_PACKAGES = libirrlicht-dev
 
-.PHONY: run test bench build tool deps test-deps clean fuzz install package
+.PHONY: run test bench build tool deps test-deps bench-deps clean fuzz install package
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -61,8 +63,8 @@ package: deps build
 	cd build && cpack
 	@ls build/*.deb
 
-bench: deps test-deps
-	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+bench: deps test-deps bench-deps
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON -DPLATFORM_BENCH_PEER=ON >/dev/null
 	cmake --build --preset default -j $(JOBS)
 	bench/run.sh
 
@@ -71,6 +73,9 @@ deps:
 
 test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
+
+bench-deps:
+	@tools/install-packages.sh $(BENCH_PACKAGES)
 
 FUZZ_SECONDS ?= 60
 # Crash reports name functions and lines (llvm-14 has no unversioned symbolizer).

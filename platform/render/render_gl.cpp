@@ -11,27 +11,34 @@
 // model looks the same as there, holes included where a file's winding is
 // reversed.
 //
-// Size: the program draws a 640x480 picture whatever the drawable's size. The
-// viewport is the picture's rectangle in the drawable (render/letterbox.h),
-// at the drawable's full resolution; the projection keeps the picture's 4:3
-// aspect; clearing covers the whole drawable, so the bars around the picture
-// show the background colour.
+// Size: the program draws a 640x480 picture whatever the drawable's size. It
+// is drawn into the picture's rectangle of the drawable (render/letterbox.h)
+// at the drawable's full resolution, the projection keeping its 4:3 aspect,
+// and the bars around it show the background colour (render/frame_target.h
+// for both ways a frame reaches the window). A new drawable size makes the
+// frame target again.
 //
 // Materials: diffuse RGBA, specular colour and power, emissive, and a
 // texture; vertex colours, where a mesh has them, multiply the diffuse
 // colour (alpha included). A mesh without materials draws white. Alpha
 // blends over what is already drawn (in draw order, nothing is sorted), and
-// fully transparent texels are not drawn at all. Multisampling is on
-// whenever the window got a multisampled context.
+// fully transparent texels are not drawn at all; materials that cannot be
+// see-through are drawn with blending off. Anti-aliasing depends on the
+// renderer (render/antialiasing.h): frames go into a multisampled
+// framebuffer on a GPU and straight into the back buffer on a software
+// rasteriser; PresentFrame resolves the first before its swap.
 #include <epoxy/gl.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "Platform.h"
 #include "diagnostics/log.h"
 #include "models/model_system.h"
 #include "diagnostics/report_once.h"
+#include "render/antialiasing.h"
 #include "render/camera.h"
+#include "render/frame_target.h"
 #include "render/letterbox.h"
 #include "render/model_gpu.h"
 #include "render/renderer.h"
@@ -47,16 +54,17 @@ constexpr float Ambient = 0.33f;
 
 struct RenderState {
     bool initialised = false;
-    render::PixelRect picture;  // where the 640x480 picture goes in the drawable
 
     render::Camera camera{};
     glm::mat4 viewProjection{1.0f};
     bool cameraChanged = true;  // the program's camera uniforms are out of date
 
+    render::FrameTarget frame;
     render::ModelProgram program;
     render::UploadSettings upload{};
     GLuint whiteTexture = 0;
     render::GpuModel models[models::MaxModels];
+    bool blending = true;  // GL_BLEND as last set
 };
 
 RenderState state;
@@ -65,10 +73,12 @@ RenderState state;
 // picture, larger or smaller.
 constexpr float PictureAspect = static_cast<float>(window::Width) / static_cast<float>(window::Height);
 
-void UseBackBuffer()
+// Draw into the frame target, in the picture's rectangle.
+void UseFrameTarget()
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(state.picture.x, state.picture.y, state.picture.width, state.picture.height);
+    render::BindFrameTarget(state.frame);
+    const render::PixelRect viewport = render::ViewportOf(state.frame);
+    glViewport(viewport.x, viewport.y, viewport.width, viewport.height);
 }
 
 void UpdateViewProjection()
@@ -97,6 +107,7 @@ void DrawMeshes(const render::GpuModel& model)
     for (const render::GpuMesh& mesh : model.meshes) {
         if (!mesh.drawable) continue;
         glUniform1i(state.program.boneBase, static_cast<GLint>(mesh.firstBone * 3));
+        glUniform1i(state.program.influences, mesh.influences);
         glBindVertexArray(mesh.vertexArray);
         for (const render::MaterialRange& range : mesh.ranges) {
             const render::GpuMaterial& material = mesh.materials[range.material];
@@ -105,6 +116,13 @@ void DrawMeshes(const render::GpuModel& model)
             glUniform1f(state.program.power, material.power);
             glUniform3fv(state.program.emissive, 1, material.emissive);
             glBindTexture(GL_TEXTURE_2D, material.texture);
+            if (material.blended != state.blending) {
+                if (material.blended)
+                    glEnable(GL_BLEND);
+                else
+                    glDisable(GL_BLEND);
+                state.blending = material.blended;
+            }
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<size_t>(range.firstIndex) * sizeof(uint32_t)));
         }
@@ -130,7 +148,6 @@ bool Init(int drawableWidth, int drawableHeight)
     GLint texels = 0;
     glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
 
-    state.picture = FitPicture(drawableWidth, drawableHeight, window::Width, window::Height);
     state.whiteTexture = CreateWhiteTexture();
     state.upload = UploadSettings{static_cast<size_t>(texels > 0 ? texels : 0) / 3, state.whiteTexture};
 
@@ -149,11 +166,11 @@ bool Init(int drawableWidth, int drawableHeight)
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    if (samples > 1) glEnable(GL_MULTISAMPLE);
-
-    UseBackBuffer();
+    state.blending = true;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    CreateFrameTarget(drawableWidth, drawableHeight, SamplesFor(renderer, std::getenv("PLATFORM_TEST_MULTISAMPLE")),
+                      state.frame);
+    UseFrameTarget();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
 
@@ -166,12 +183,14 @@ bool Init(int drawableWidth, int drawableHeight)
 void SetDrawableSize(int drawableWidth, int drawableHeight)
 {
     if (!state.initialised) return;
-    PixelRect picture = FitPicture(drawableWidth, drawableHeight, window::Width, window::Height);
     // Minimised, some systems report 0x0: keep the last picture until there
     // is something to draw into again.
-    if (picture.width == 0 || picture == state.picture) return;
-    state.picture = picture;
-    UseBackBuffer();
+    if (drawableWidth <= 0 || drawableHeight <= 0) return;
+    if (drawableWidth == state.frame.drawableWidth && drawableHeight == state.frame.drawableHeight) return;
+    // A multisampled frame is as large as the picture: made again at the new
+    // size, with the samples it has now (none once the driver refused them).
+    CreateFrameTarget(drawableWidth, drawableHeight, state.frame.samples, state.frame);
+    UseFrameTarget();
 }
 
 void Shutdown()
@@ -182,8 +201,16 @@ void Shutdown()
     state.whiteTexture = 0;
     glUseProgram(0);
     DestroyModelProgram(state.program);
+    DestroyFrameTarget(state.frame);
     state.initialised = false;
 }
+
+void ResolveFrame()
+{
+    if (state.initialised) ResolveFrameTarget(state.frame);
+}
+
+int FrameSamples() { return state.initialised ? state.frame.samples : 0; }
 
 }  // namespace render
 
@@ -195,7 +222,7 @@ int SetDrawTarget(int target)
                     ScreenBackBuffer);
         return -1;
     }
-    UseBackBuffer();
+    UseFrameTarget();
     state.camera = render::DefaultCamera();
     UpdateViewProjection();
     return 0;

@@ -1,13 +1,14 @@
 // window_sdl.cpp: the window, its messages and presentation, on SDL2.
 //
 // InitPlatform takes, in order: the single-copy lock, SDL (video, joystick,
-// game controller), a 640x480 window with an OpenGL 3.3 core context (4x
-// multisampled where the system offers it), the pacing decision, input, and
-// the renderer. The window opens hidden, scaled for a high-density desktop
-// (window/desktop_scale.h), and is shown once its context works. Any
-// failure undoes what was taken, in reverse, and says why in one line.
-// EndPlatform releases it all once, models and renderer first, while the
-// context they belong to still exists.
+// game controller), a 640x480 window with an OpenGL 3.3 core context, the
+// pacing decision, input, and the renderer. The window's framebuffer is never
+// multisampled: the renderer decides on anti-aliasing once it knows what it
+// runs on (render/antialiasing.h). The window opens hidden, scaled for a
+// high-density desktop (window/desktop_scale.h), and is shown once its
+// context works. Any failure undoes what was taken, in reverse, and says why
+// in one line. EndPlatform releases it all once, models and renderer first,
+// while the context they belong to still exists.
 //
 // Whatever size the window manager gives the window later, the renderer fits
 // the 640x480 picture into it (render/letterbox.h).
@@ -43,7 +44,6 @@
 namespace {
 
 const char* const Title = "Character Demo";
-constexpr int MultisampleCount = 4;
 // What a user reads when the driver cannot give the context, whichever way it
 // fails (most refuse to create it: GLXBadFBConfig, EGL_BAD_MATCH).
 const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core context (update the driver)";
@@ -229,7 +229,7 @@ void DrainEvents()
     while (SDL_PollEvent(&event)) HandleEvent(event);
 }
 
-void SetGLAttributes(bool multisample)
+void SetGLAttributes()
 {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -241,8 +241,8 @@ void SetGLAttributes(bool multisample)
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? MultisampleCount : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 }
 
 void DestroyWindow()
@@ -253,8 +253,7 @@ void DestroyWindow()
     state.window = nullptr;
 }
 
-// The window (hidden until its context works) and its current context,
-// multisampled if the system can.
+// The window (hidden until its context works) and its current context.
 bool CreateWindowAndContext()
 {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
@@ -262,19 +261,16 @@ bool CreateWindowAndContext()
     const double scale = ChooseWindowScale();
     const int width = static_cast<int>(std::lround(window::Width * scale));
     const int height = static_cast<int>(std::lround(window::Height * scale));
-    for (bool multisample : {true, false}) {
-        SetGLAttributes(multisample);
-        state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-        if (!state.window) {
-            if (!multisample) PlatformLog("InitPlatform: cannot open the window: %s", SDL_GetError());
-            continue;
-        }
-        state.context = SDL_GL_CreateContext(state.window);
-        if (state.context) return true;
-        if (!multisample)
-            PlatformLog("InitPlatform: %s: %s", NoCoreContext, SDL_GetError());
-        DestroyWindow();
+    SetGLAttributes();
+    state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!state.window) {
+        PlatformLog("InitPlatform: cannot open the window: %s", SDL_GetError());
+        return false;
     }
+    state.context = SDL_GL_CreateContext(state.window);
+    if (state.context) return true;
+    PlatformLog("InitPlatform: %s: %s", NoCoreContext, SDL_GetError());
+    DestroyWindow();
     return false;
 }
 
@@ -411,9 +407,14 @@ int PresentFrame()
         if (diagnostics::FirstRefusal(PresentFrameName)) PlatformLog("PresentFrame: the platform is not initialised");
         return -1;
     }
+    render::ResolveFrame();
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);
     if (state.pacing == Pacing::Timer) SleepUntil(state.timer.NextDeadline(Now()));
     SDL_GL_SwapWindow(state.window);
+    // Some swaps only queue the frame (SDL's offscreen driver: without this the
+    // software rasteriser piles up frames without bound); a display's swap
+    // would have drawn it by now, so make sure it is drawn here too.
+    glFlush();
     testscript::AfterPresent();
     if (state.pacing == Pacing::Vsync) {
         // Vsync can stop waiting later (another display, a compositor that

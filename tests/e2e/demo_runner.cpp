@@ -262,10 +262,13 @@ VirtualDisplay::~VirtualDisplay()
     }
 }
 
-pid_t VirtualDisplay::StartDemo(const std::string& workDir, const std::string& runtimeDir)
+pid_t VirtualDisplay::StartDemo(const std::string& workDir, const std::string& runtimeDir,
+                                const std::vector<std::string>& environment)
 {
-    return Spawn(workDir, {"DISPLAY=" + name_, "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? workDir : runtimeDir)},
-                 workDir + "/stderr.txt");
+    std::vector<std::string> env = {"DISPLAY=" + name_,
+                                    "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? workDir : runtimeDir)};
+    env.insert(env.end(), environment.begin(), environment.end());
+    return Spawn(workDir, env, workDir + "/stderr.txt");
 }
 
 void VirtualDisplay::SetResources(const std::string& resources)

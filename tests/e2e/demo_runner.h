@@ -57,8 +57,10 @@ public:
     const std::string& name() const { return name_; }
 
     // Starts the demo on this display in workDir, with its single-copy lock
-    // in runtimeDir (workDir when empty); returns its pid (or -1).
-    pid_t StartDemo(const std::string& workDir, const std::string& runtimeDir = "");
+    // in runtimeDir (workDir when empty) and extra environment settings
+    // ("NAME=value"); returns its pid (or -1).
+    pid_t StartDemo(const std::string& workDir, const std::string& runtimeDir = "",
+                    const std::vector<std::string>& environment = {});
     // Sets the server's resource database (the root window's RESOURCE_MANAGER
     // property, as xrdb and desktops do), e.g. "Xft.dpi:\t192\n".
     void SetResources(const std::string& resources);

@@ -84,16 +84,26 @@ TEST(WindowSize, AForcedScaleOpensALargerWindowDrawnAtFullResolution)
 // A desktop at 1.5 times the size (its Xft.dpi resource, set on the server
 // as xrdb and desktops do): the window opens at 960x720. Then the test
 // resizes it, as a tiling window manager would: at each size the picture
-// fills the largest 4:3 rectangle, centred. (One server for both: each Xvfb
-// a test starts is one more chance to meet a parallel test's.)
-TEST(WindowSize, OpensScaledByXftDpiAndFitsThePictureIntoEachNewSize)
+// fills the largest 4:3 rectangle, centred. Both ways a frame reaches the
+// window: drawn straight into the back buffer (this software GL's way), and
+// drawn multisampled and resolved into it (a GPU's). The scale and the
+// resizes share one server: each Xvfb a test starts is one more chance to
+// meet a parallel test's.
+struct PresentPath {
+    const char* name;
+    const char* setting;  // the library's test setting that takes this path
+};
+
+class ResizedWindow : public testing::TestWithParam<PresentPath> {};
+
+TEST_P(ResizedWindow, OpensScaledByXftDpiAndFitsThePictureIntoEachNewSize)
 {
     VirtualDisplay display("1600x1200");
     ASSERT_TRUE(display.ok()) << "Xvfb did not start";
     display.SetResources("Xft.antialias:\t1\nXft.dpi:\t144\n");
-    std::string dir = MakeWorkDir("resized");
+    std::string dir = MakeWorkDir(std::string("resized-") + GetParam().name);
     CopyFile(BundledCharacter(), dir + "/DxChara.x");
-    pid_t demo = display.StartDemo(dir);
+    pid_t demo = display.StartDemo(dir, "", {GetParam().setting});
     unsigned long window = display.WaitForWindow(demo);
     ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
 
@@ -173,6 +183,11 @@ TEST(WindowSize, OpensScaledByXftDpiAndFitsThePictureIntoEachNewSize)
     EXPECT_EQ(WaitExit(demo, 10000), 0);
     EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPresentPaths, ResizedWindow,
+                         testing::Values(PresentPath{"Direct", "PLATFORM_TEST_MULTISAMPLE=0"},
+                                         PresentPath{"Multisampled", "PLATFORM_TEST_MULTISAMPLE=1"}),
+                         [](const testing::TestParamInfo<PresentPath>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace e2e
