@@ -8,7 +8,9 @@
 // while the context they belong to still exists.
 //
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
-// (forced on here) turn them into SDL_QUIT.
+// (forced on here) turn them into SDL_QUIT; window/stop_requests.h adds
+// what other systems send instead. A failed start is also shown where a user
+// without a terminal sees it (PlatformShowStartupFailure).
 //
 // The end-to-end test script (testing/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
@@ -29,6 +31,7 @@
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
+#include "window/stop_requests.h"
 #include "window/window.h"
 
 namespace {
@@ -256,6 +259,8 @@ bool CheckGLVersion()
 // Undo a failed InitPlatform from whatever point it reached.
 int FailInit()
 {
+    PlatformShowStartupFailure(Title);
+    stoprequests::Remove();
     input::Close();
     DestroyWindow();
     if (SDL_WasInit(0)) SDL_Quit();
@@ -296,7 +301,7 @@ int InitPlatform()
         PlatformLog("InitPlatform: refused, the platform is already initialised");
         return -1;
     }
-    if (!singleCopy.Acquire("InitPlatform")) return -1;
+    if (!singleCopy.Acquire("InitPlatform")) return FailInit();
     if (!testscript::Load()) return FailInit();
 
     // Pads are read even while another window has the focus.
@@ -306,6 +311,7 @@ int InitPlatform()
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
+    stoprequests::Install();
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
     UpdateDrawableSize();
 
@@ -370,6 +376,7 @@ int EndPlatform()
     input::Close();
     testscript::Unload();
     DestroyWindow();
+    stoprequests::Remove();
     SDL_Quit();
     singleCopy.Release();
     reported = Refusals();

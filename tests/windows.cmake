@@ -1,0 +1,43 @@
+# The tests built for Windows and run under Wine (`make test-windows`): the
+# programs that need neither X11 nor the Assimp oracle, from the same
+# sources as on Linux. The packaged demo's end-to-end run under Wine is
+# tools/windows/e2e-wine.sh.
+#
+# Tests are listed when ctest runs (PRE_TEST): listing them at build time
+# would start Wine once per program during the build.
+set(WINDOWS_TEST_DISCOVERY DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+
+add_executable(controller_tests controller/controller_test.cpp)
+target_link_libraries(controller_tests PRIVATE character_controller platform GTest::gtest_main)
+target_compile_definitions(controller_tests PRIVATE CONTROLLER_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/controller/fixtures")
+gtest_discover_tests(controller_tests ${WINDOWS_TEST_DISCOVERY})
+
+add_executable(model_tests model/sampling_test.cpp model/pose_test.cpp model/failure_test.cpp)
+target_include_directories(model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/model)
+target_link_libraries(model_tests PRIVATE platform GTest::gtest_main)
+target_compile_definitions(model_tests PRIVATE MODEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/model/fixtures")
+gtest_discover_tests(model_tests ${WINDOWS_TEST_DISCOVERY})
+
+add_executable(render_cpu_tests
+  render/camera_test.cpp render/texture_path_test.cpp render/mesh_geometry_test.cpp
+  ${PROJECT_SOURCE_DIR}/platform/render/camera.cpp
+  ${PROJECT_SOURCE_DIR}/platform/render/texture_path.cpp
+  ${PROJECT_SOURCE_DIR}/platform/render/mesh_geometry.cpp)
+target_include_directories(render_cpu_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)
+target_link_libraries(render_cpu_tests PRIVATE PkgConfig::GLM GTest::gtest_main)
+gtest_discover_tests(render_cpu_tests ${WINDOWS_TEST_DISCOVERY})
+
+add_executable(xfile_tests xfile/reader_test.cpp)
+target_link_libraries(xfile_tests PRIVATE platform ZLIB::ZLIB GTest::gtest_main)
+target_compile_definitions(xfile_tests PRIVATE XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/xfile/fixtures")
+gtest_discover_tests(xfile_tests ${WINDOWS_TEST_DISCOVERY})
+
+# The lock in a folder of this build's own (LOCALAPPDATA), so parallel runs
+# and a demo the user runs never meet it.
+add_executable(instance_lock_tests window/instance_lock_test.cpp)
+target_include_directories(instance_lock_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)
+target_link_libraries(instance_lock_tests PRIVATE platform GTest::gmock GTest::gtest_main)
+set(WINDOWS_TEST_APPDATA ${CMAKE_BINARY_DIR}/Testing/appdata)
+file(MAKE_DIRECTORY ${WINDOWS_TEST_APPDATA})
+gtest_discover_tests(instance_lock_tests ${WINDOWS_TEST_DISCOVERY}
+  PROPERTIES ENVIRONMENT "LOCALAPPDATA=${WINDOWS_TEST_APPDATA}")
