@@ -32,12 +32,11 @@ target_link_libraries(xfile_tests PRIVATE platform ZLIB::ZLIB GTest::gtest_main)
 target_compile_definitions(xfile_tests PRIVATE XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/xfile/fixtures")
 gtest_discover_tests(xfile_tests ${WINDOWS_TEST_DISCOVERY})
 
-# The lock in a folder of this build's own (LOCALAPPDATA), so parallel runs
-# and a demo the user runs never meet it.
+# The lock lives in %LOCALAPPDATA%, which Wine sets from its prefix whatever
+# the environment says; the build's own prefix (tools/windows/wine-env.sh)
+# keeps other builds' runs away from it, and one test at a time of this
+# program keeps its own tests apart.
 add_executable(instance_lock_tests window/instance_lock_test.cpp)
 target_include_directories(instance_lock_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)
 target_link_libraries(instance_lock_tests PRIVATE platform GTest::gmock GTest::gtest_main)
-set(WINDOWS_TEST_APPDATA ${CMAKE_BINARY_DIR}/Testing/appdata)
-file(MAKE_DIRECTORY ${WINDOWS_TEST_APPDATA})
-gtest_discover_tests(instance_lock_tests ${WINDOWS_TEST_DISCOVERY}
-  PROPERTIES ENVIRONMENT "LOCALAPPDATA=${WINDOWS_TEST_APPDATA}")
+gtest_discover_tests(instance_lock_tests ${WINDOWS_TEST_DISCOVERY} PROPERTIES RESOURCE_LOCK instance_lock)

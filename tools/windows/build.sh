@@ -21,6 +21,7 @@ echo "windows: dependencies ready in $((SECONDS - start)) s ($prefix)"
 
 mkdir -p "$build"
 # One Wine session for the whole build: the first start of a prefix takes seconds.
+mkdir -p "$WINEPREFIX"
 "$wineserver_program" -p
 "$wine_program" wineboot >/dev/null 2>&1 || true
 trap '"$wineserver_program" -k 2>/dev/null || true' EXIT

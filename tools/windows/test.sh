@@ -1,6 +1,7 @@
 #!/bin/bash
 # make test-windows: the Windows build's unit tests under Wine, then the
-# packaged demo, unzipped into an empty folder with a non-ASCII name, end to
+# packaged demo, unzipped into an empty folder with a non-ASCII name (the
+# test script's arguments hold no spaces, so neither does it), end to
 # end under Wine on Xvfb:
 #   - the executable is a GUI program (no console window on a double click);
 #   - the same test script gives the same frames as the Linux build (each
@@ -41,16 +42,18 @@ exec 3>&-
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 session_start=$SECONDS
+mkdir -p "$WINEPREFIX"
 "$wineserver_program" -p
 "$wine_program" wineboot >/dev/null 2>&1 || true
 echo "windows: Wine session up in $((SECONDS - session_start)) s"
 
 # ---- Unit tests ----
 unit_start=$SECONDS
-if ctest --test-dir "$build" -j 4 --timeout 300 --output-on-failure; then
-  pass "unit tests under Wine ($((SECONDS - unit_start)) s)"
+if ctest --test-dir "$build" -j 4 --timeout 300 --output-on-failure > "$build/unit-tests.log" 2>&1; then
+  pass "unit tests under Wine: $(grep -E 'tests passed' "$build/unit-tests.log") ($((SECONDS - unit_start)) s)"
 else
-  fail "unit tests under Wine"
+  grep -E -A3 'tests passed|Failed|\*\*\*' "$build/unit-tests.log" | tail -60 >&2
+  fail "unit tests under Wine (all output in $build/unit-tests.log)"
 fi
 
 # ---- The package ----
@@ -58,14 +61,15 @@ e2e_start=$SECONDS
 exe_subsystem=$(x86_64-w64-mingw32-objdump -p "$build/package/CharacterDemo/character-demo.exe" | awk '$1 == "Subsystem" { print $2, $3, $4 }')
 if [[ "$exe_subsystem" == *"(Windows GUI)"* ]]; then pass "GUI subsystem"; else fail "subsystem is $exe_subsystem"; fi
 
-folder="$work/Démo ü"
+folder="$work/Démo-ü"
 mkdir "$folder"
 (cd "$folder" && unzip -q "$build/character-demo-windows.zip")
 app="$folder/CharacterDemo"
 windows_app=$("$wine_program" winepath -w "$app" 2>/dev/null | tr -d '\r')
-mkdir "$work/appdata"
-export LOCALAPPDATA=$("$wine_program" winepath -w "$work/appdata" 2>/dev/null | tr -d '\r')
-log_file="$work/appdata/character-demo/character-demo.log"
+# The demo's lock and log in this build's Wine prefix (Wine sets LOCALAPPDATA itself).
+appdata=$("$wine_program" winepath -u "$("$wine_program" cmd /c echo %LOCALAPPDATA% | tr -d '\r')" | tr -d '\r')
+rm -rf --one-file-system "$appdata/character-demo"
+log_file="$appdata/character-demo/character-demo.log"
 
 # The same script on both builds: the first frame, running right, stopped.
 script() {  # $1: folder prefix for the captures
@@ -108,7 +112,7 @@ wait_windows() {  # $1: how many
 (cd "$app" && "$wine_program" character-demo.exe >/dev/null 2>&1) &
 first=$!
 if wait_windows 1; then
-  holder=$(tr -dc '0-9' < "$work/appdata/character-demo/character-demo.lock")
+  holder=$(tr -dc '0-9' < "$appdata/character-demo/character-demo.lock")
   status=0
   (cd "$app" && "$wine_program" character-demo.exe 2>"$work/second.err") || status=$?
   if [ "$status" -eq 255 ] && grep -q "another copy of this program is already running for this user (pid $holder holds" "$work/second.err"; then
