@@ -2,6 +2,8 @@
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
 # make bench build and run the benchmarks
 # make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
+# make windows       cross-build the Windows package (build-windows/character-demo-windows.zip)
+# make test-windows  the Windows build's tests and its package end to end, under Wine on Xvfb
 
 JOBS ?= $(shell nproc)
 
@@ -15,7 +17,15 @@ TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
 
-.PHONY: run test bench build deps test-deps clean fuzz
+# Windows: the cross compiler, what builds SDL2, libepoxy, zlib and
+# GoogleTest from Debian's source packages, Wine for the character generator,
+# zip for the package
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+  cmake ninja-build meson pkg-config dpkg-dev bzip2 xz-utils libglm-dev libstb-dev wine64 zip
+# Its tests: a virtual X server, window input, image comparison, unzip
+WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip
+
+.PHONY: run test bench build deps test-deps clean fuzz windows test-windows
 
 run: deps build
 	cd build/demo && ./character-demo
@@ -53,5 +63,14 @@ fuzz: deps test-deps
 	  -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 -dict=tests/xfile/fuzz_xfile.dict \
 	  build-fuzz/xfile-corpus tests/xfile/fixtures
 
+windows:
+	@tools/install-packages.sh $(WINDOWS_PACKAGES)
+	tools/windows/build.sh $(JOBS)
+
+# The end-to-end run compares the Windows build's frames with the Linux build's.
+test-windows: deps build windows
+	@tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
+	tools/windows/test.sh
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-windows
