@@ -8,27 +8,22 @@
 set(WINDOWS_TEST_DISCOVERY DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 
 add_executable(controller_tests controller/controller_test.cpp)
-target_link_libraries(controller_tests PRIVATE character_controller platform GTest::gtest_main)
+target_link_libraries(controller_tests PRIVATE character_controller platform_internal GTest::gtest_main)
 target_compile_definitions(controller_tests PRIVATE CONTROLLER_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/controller/fixtures")
 gtest_discover_tests(controller_tests ${WINDOWS_TEST_DISCOVERY})
 
 add_executable(model_tests model/sampling_test.cpp model/pose_test.cpp model/failure_test.cpp)
 target_include_directories(model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/model)
-target_link_libraries(model_tests PRIVATE platform GTest::gtest_main)
+target_link_libraries(model_tests PRIVATE platform_model GTest::gtest_main)
 target_compile_definitions(model_tests PRIVATE MODEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/model/fixtures")
 gtest_discover_tests(model_tests ${WINDOWS_TEST_DISCOVERY})
 
-add_executable(render_cpu_tests
-  render/camera_test.cpp render/texture_path_test.cpp render/mesh_geometry_test.cpp
-  ${PROJECT_SOURCE_DIR}/platform/render/camera.cpp
-  ${PROJECT_SOURCE_DIR}/platform/render/texture_path.cpp
-  ${PROJECT_SOURCE_DIR}/platform/render/mesh_geometry.cpp)
-target_include_directories(render_cpu_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)
-target_link_libraries(render_cpu_tests PRIVATE PkgConfig::GLM GTest::gtest_main)
+add_executable(render_cpu_tests render/camera_test.cpp render/texture_path_test.cpp render/mesh_geometry_test.cpp)
+target_link_libraries(render_cpu_tests PRIVATE platform_render_core GTest::gtest_main)
 gtest_discover_tests(render_cpu_tests ${WINDOWS_TEST_DISCOVERY})
 
 add_executable(xfile_tests xfile/reader_test.cpp)
-target_link_libraries(xfile_tests PRIVATE platform ZLIB::ZLIB GTest::gtest_main)
+target_link_libraries(xfile_tests PRIVATE platform_xfile ZLIB::ZLIB GTest::gtest_main)
 target_compile_definitions(xfile_tests PRIVATE XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/xfile/fixtures")
 gtest_discover_tests(xfile_tests ${WINDOWS_TEST_DISCOVERY})
 
@@ -37,6 +32,5 @@ gtest_discover_tests(xfile_tests ${WINDOWS_TEST_DISCOVERY})
 # keeps other builds' runs away from it, and one test at a time of this
 # program keeps its own tests apart.
 add_executable(instance_lock_tests window/instance_lock_test.cpp)
-target_include_directories(instance_lock_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)
-target_link_libraries(instance_lock_tests PRIVATE platform GTest::gmock GTest::gtest_main)
+target_link_libraries(instance_lock_tests PRIVATE platform_internal GTest::gmock GTest::gtest_main)
 gtest_discover_tests(instance_lock_tests ${WINDOWS_TEST_DISCOVERY} PROPERTIES RESOURCE_LOCK instance_lock)

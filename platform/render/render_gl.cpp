@@ -21,13 +21,12 @@
 // Multisampling is on whenever the window got a multisampled context.
 #include <epoxy/gl.h>
 
-#include <climits>
 #include <cmath>
 
 #include "Platform.h"
-#include "log.h"
+#include "diagnostics/log.h"
 #include "model/model_system.h"
-#include "model/refusal_log.h"
+#include "diagnostics/report_once.h"
 #include "render/camera.h"
 #include "render/model_gpu.h"
 #include "render/renderer.h"
@@ -66,14 +65,11 @@ void UpdateViewProjection()
     state.cameraChanged = true;
 }
 
-// Refusal key for what names no handle ("not initialised") or no index.
-constexpr int NoIndex = INT_MIN;
-
 bool Refuse(const char* operation)
 {
     if (state.initialised) return false;
     // A program that keeps drawing after EndPlatform hears it once per operation.
-    if (models::FirstRefusal(operation, NoIndex, NoIndex))
+    if (diagnostics::FirstRefusal(operation))
         PlatformLog("%s: the platform is not initialised", operation);
     return true;
 }
@@ -235,7 +231,7 @@ int DrawModel(int model)
     if (!data || !models::GetPlacement(model, rotation, position)) {
         // A program may draw a failed handle every frame: say so once (and
         // not at all for -1, a failed load that was reported then).
-        if (models::FirstRefusal("DrawModel", model, NoIndex)) PlatformLog("DrawModel: model %d is not a loaded model", model);
+        if (diagnostics::FirstRefusal("DrawModel", model)) PlatformLog("DrawModel: model %d is not a loaded model", model);
         return -1;
     }
 

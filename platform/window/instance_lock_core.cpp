@@ -2,7 +2,7 @@
 // every system; the system's backend takes and drops the lock.
 #include "window/instance_lock.h"
 
-#include "log.h"
+#include "diagnostics/log.h"
 #include "window/instance_lock_backend.h"
 
 namespace instance {

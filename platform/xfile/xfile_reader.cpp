@@ -8,14 +8,15 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "xfile/xfile_inflate.h"
+#include "xfile/mszip.h"
+#include "xfile/xfile_format.h"
 #include "xfile/xfile_parser.h"
 #include "xfile/xfile_tokenizer.h"
 
 namespace xfile {
 namespace {
 
-constexpr size_t HeaderSize = 16;
+constexpr size_t HeaderSize = header::Size;
 // Far beyond any model: keeps a stray path, or a small compressed file
 // claiming a huge inflated size, from eating memory.
 constexpr long MaxFileSize = 1L << 30;
@@ -25,24 +26,26 @@ std::string Field(const uint8_t* p) { return "'" + Printable(std::string(reinter
 
 bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelData& out, std::string& error)
 {
-    if (size < HeaderSize || std::memcmp(data, "xof ", 4) != 0) {
+    if (size < HeaderSize || !header::Is(data, header::Magic)) {
         error = name + ": byte 0: expected the header 'xof 0303txt 0032' of a .X file";
         return false;
     }
-    if (std::memcmp(data + 4, "0302", 4) != 0 && std::memcmp(data + 4, "0303", 4) != 0) {
-        error = name + ": byte 4: expected version 0302 or 0303, found " + Field(data + 4);
+    const uint8_t* version = data + header::VersionAt;
+    if (!header::Is(version, header::Version0302) && !header::Is(version, header::Version0303)) {
+        error = name + ": byte 4: expected version 0302 or 0303, found " + Field(version);
         return false;
     }
-    const uint8_t* format = data + 8;
-    bool text = std::memcmp(format, "txt ", 4) == 0, binary = std::memcmp(format, "bin ", 4) == 0;
-    bool textZip = std::memcmp(format, "tzip", 4) == 0, binaryZip = std::memcmp(format, "bzip", 4) == 0;
+    const uint8_t* format = data + header::FormatAt;
+    bool text = header::Is(format, header::Text), binary = header::Is(format, header::Binary);
+    bool textZip = header::Is(format, header::CompressedText), binaryZip = header::Is(format, header::CompressedBinary);
     if (!text && !binary && !textZip && !binaryZip) {
         error = name + ": byte 8: expected the format 'txt ', 'bin ', 'tzip' or 'bzip', found " + Field(format);
         return false;
     }
-    bool doubles = std::memcmp(data + 12, "0064", 4) == 0;
-    if (!doubles && std::memcmp(data + 12, "0032", 4) != 0) {
-        error = name + ": byte 12: expected the float size 0032 or 0064, found " + Field(data + 12);
+    const uint8_t* floatSize = data + header::FloatSizeAt;
+    bool doubles = header::Is(floatSize, header::Float64);
+    if (!doubles && !header::Is(floatSize, header::Float32)) {
+        error = name + ": byte 12: expected the float size 0032 or 0064, found " + Field(floatSize);
         return false;
     }
 

@@ -6,7 +6,7 @@ find_package(assimp REQUIRED)
 add_executable(character_tests
   ${CMAKE_CURRENT_LIST_DIR}/writer_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/character_test.cpp)
-target_link_libraries(character_tests PRIVATE xwriter character_model platform assimp::assimp ZLIB::ZLIB
+target_link_libraries(character_tests PRIVATE xwriter character_model platform_internal assimp::assimp ZLIB::ZLIB
   GTest::gtest_main)
 target_compile_definitions(character_tests PRIVATE
   BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x"

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string>
 
-#include "log.h"
-#include "log_backend.h"
+#include "diagnostics/log.h"
+#include "diagnostics/log_backend.h"
 #include "win32/user_files.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // log.cpp: the library's diagnostics, formatted the same on every system.
-#include "log.h"
+#include "diagnostics/log.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-#include "log_backend.h"
+#include "diagnostics/log_backend.h"
 
 void PlatformLog(const char* format, ...)
 {

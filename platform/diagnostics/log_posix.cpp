@@ -2,8 +2,8 @@
 // session log shows.
 #include <cstdio>
 
-#include "log.h"
-#include "log_backend.h"
+#include "diagnostics/log.h"
+#include "diagnostics/log_backend.h"
 
 void logbackend::WriteLine(const char* line)
 {
