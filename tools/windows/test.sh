@@ -9,8 +9,9 @@
 #   - the run ends with exit code 0, both by the script's close and by
 #     taskkill's WM_CLOSE;
 #   - a second copy is refused with exit code 255 (-1): with its stderr
-#     redirected the diagnostic goes there, without stderr a message box
-#     shows it; the per-user log file has it either way.
+#     redirected the diagnostic goes there; started through the shell (as a
+#     double click does, no stderr) a message box shows it; the per-user log
+#     file has it either way.
 #
 #   tools/windows/test.sh     (after tools/windows/build.sh and the Linux `make build`)
 set -euo pipefail
@@ -120,14 +121,18 @@ if wait_windows 1; then
   else
     fail "second copy: exit $status, stderr: $(cat "$work/second.err")"
   fi
-  # Without stderr (as after a double click) the refusal is shown in a message box.
-  (cd "$app" && exec "$wine_program" character-demo.exe 2>&-) &
+  # Started through the shell, as a double click starts it, the program has
+  # no stderr: the refusal is shown in a message box.
+  first_window=$(xdotool search --name '^Character Demo$' | head -1)
+  ( cd "$app" && status=0 && { "$wine_program" start /wait /unix "$app/character-demo.exe" </dev/null >/dev/null 2>&1 ||
+      status=$?; } && echo "$status" > "$work/boxed.status" ) &
   boxed=$!
   if wait_windows 2; then
-    box=$(xdotool search --name '^Character Demo$' | tail -1)
+    box=$(xdotool search --name '^Character Demo$' | grep -v -x "$first_window" | head -1)
     xdotool windowfocus --sync "$box" key --clearmodifiers Return 2>/dev/null || true
-    status=0; wait "$boxed" || status=$?
-    if [ "$status" -eq 255 ]; then pass "second copy without stderr shows a message box, then exit 255"; else fail "boxed copy exit $status"; fi
+    wait "$boxed" || true
+    status=$(cat "$work/boxed.status" 2>/dev/null || echo none)
+    if [ "$status" = 255 ]; then pass "second copy without stderr shows a message box, then exit 255"; else fail "boxed copy exit $status"; fi
   else
     fail "no message box from a second copy without stderr"
     kill "$boxed" 2>/dev/null || true
