@@ -5,8 +5,9 @@
 find_package(assimp REQUIRED)
 add_executable(xfile_tests
   ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_builder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assimp_compare_test.cpp)
-target_link_libraries(xfile_tests PRIVATE platform_xfile assimp::assimp ZLIB::ZLIB GTest::gtest_main)
+target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support assimp::assimp GTest::gtest_main)
 target_compile_definitions(xfile_tests PRIVATE
   XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
   ASSIMP_SAMPLES="/usr/share/assimp/models/X")
