@@ -27,6 +27,24 @@ target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support GTes
 target_compile_definitions(xfile_tests PRIVATE XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/xfile/fixtures")
 gtest_discover_tests(xfile_tests ${WINDOWS_TEST_DISCOVERY})
 
+# In-process GL: a real window (Windows has no offscreen driver), under Wine
+# on the test run's Xvfb, each test process with its own %LOCALAPPDATA%.
+add_executable(frame_tests frame/frame_allocation_test.cpp support/headless_gl_win32.cpp)
+target_include_directories(frame_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+target_compile_definitions(frame_tests PRIVATE BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x")
+target_link_libraries(frame_tests PRIVATE platform_internal GTest::gtest)
+add_dependencies(frame_tests dxchara)
+gtest_discover_tests(frame_tests ${WINDOWS_TEST_DISCOVERY})
+
+add_executable(render_pixel_tests
+  render/pixel_support.cpp support/headless_gl_win32.cpp render/render_pixel_test.cpp render/render_model_test.cpp)
+target_include_directories(render_pixel_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+target_compile_definitions(render_pixel_tests PRIVATE
+  RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/render/fixtures"
+  RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
+target_link_libraries(render_pixel_tests PRIVATE platform_internal PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
+gtest_discover_tests(render_pixel_tests ${WINDOWS_TEST_DISCOVERY})
+
 # The lock lives in %LOCALAPPDATA%, which Wine sets from its prefix whatever
 # the environment says; the build's own prefix (tools/windows/wine-env.sh)
 # keeps other builds' runs away from it, and one test at a time of this

@@ -16,28 +16,34 @@
 
 namespace {
 
-// Past this size a new run starts the file afresh instead of appending.
+// Past this size a line starts the file afresh instead of appending.
 constexpr LONGLONG LogFileLimitBytes = 1 << 20;
 
-HANDLE logFile = INVALID_HANDLE_VALUE;
-bool logFileTried = false;
 std::string logFilePath;
 char lastLine[1024] = "";
 
-void OpenLogFile()
+// The file is opened for each line and closed again: diagnostics are rare
+// (a refusal is reported once), and no handle is held that would keep the
+// user (or a test) from moving or deleting the file or its folder.
+void AppendToLogFile(const char* text, DWORD length)
 {
-    logFileTried = true;
+    // Found again each time: the folder may have been removed meanwhile.
     logFilePath = win32::ProgramDataFolder() + "\\" + win32::ProgramName() + ".log";
     std::wstring path = win32::Widen(logFilePath);
     // Shared, so two copies (one refused) both add their lines.
-    logFile = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA, sharing, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
     LARGE_INTEGER size;
-    if (logFile != INVALID_HANDLE_VALUE && GetFileSizeEx(logFile, &size) && size.QuadPart > LogFileLimitBytes) {
-        CloseHandle(logFile);
-        logFile = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && GetFileSizeEx(file, &size) && size.QuadPart > LogFileLimitBytes) {
+        CloseHandle(file);
+        file = CreateFileW(path.c_str(), GENERIC_WRITE, sharing, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     }
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, text, length, &written, nullptr);
+    CloseHandle(file);
 }
 
 bool StderrGoesSomewhere()
@@ -52,8 +58,6 @@ void logbackend::WriteLine(const char* line)
 {
     std::snprintf(lastLine, sizeof lastLine, "%s", line);
     std::fprintf(stderr, "platform: %s\n", line);
-    if (!logFileTried) OpenLogFile();
-    if (logFile == INVALID_HANDLE_VALUE) return;
     SYSTEMTIME now;
     GetLocalTime(&now);
     char stamped[1200];
@@ -62,8 +66,7 @@ void logbackend::WriteLine(const char* line)
                                static_cast<unsigned long>(GetCurrentProcessId()), line);
     if (length < 0) return;
     if (length >= static_cast<int>(sizeof stamped)) length = static_cast<int>(sizeof stamped) - 1;
-    DWORD written = 0;
-    WriteFile(logFile, stamped, static_cast<DWORD>(length), &written, nullptr);
+    AppendToLogFile(stamped, static_cast<DWORD>(length));
 }
 
 void PlatformShowStartupFailure(const char* title)

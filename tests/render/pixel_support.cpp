@@ -105,7 +105,7 @@ void PixelTest::Keep(const std::string& label, const Frame& frame) { kept.emplac
 int main(int argc, char** argv)
 {
     pixeltest::scratch = headless::UseHeadlessDisplay("render-tests");
-    setenv("PLATFORM_NO_PACING", "1", 1);
+    headless::SetVariable("PLATFORM_NO_PACING", "1");
     ::testing::InitGoogleTest(&argc, argv);
     if (!GTEST_FLAG_GET(list_tests)) headless::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
