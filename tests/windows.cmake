@@ -45,6 +45,13 @@ target_compile_definitions(render_pixel_tests PRIVATE
 target_link_libraries(render_pixel_tests PRIVATE platform_internal PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
 gtest_discover_tests(render_pixel_tests ${WINDOWS_TEST_DISCOVERY})
 
+# Windows' own stop requests (console control events, WM_CLOSE, the end of
+# the session) in the real window.
+add_executable(stop_request_tests window/stop_requests_win32_test.cpp support/headless_gl_win32.cpp)
+target_include_directories(stop_request_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+target_link_libraries(stop_request_tests PRIVATE platform GTest::gtest)
+gtest_discover_tests(stop_request_tests ${WINDOWS_TEST_DISCOVERY})
+
 # The lock lives in %LOCALAPPDATA%, which Wine sets from its prefix whatever
 # the environment says; the build's own prefix (tools/windows/wine-env.sh)
 # keeps other builds' runs away from it, and one test at a time of this

@@ -10,11 +10,13 @@
 // stop_requests_win32.cpp.
 #pragma once
 
+struct SDL_Window;
+
 namespace stoprequests {
 
-// Start listening; call after SDL_Init.
-void Install();
-// Stop listening; call before SDL_Quit.
+// Start listening, for the program and its window; call once the window exists.
+void Install(SDL_Window* window);
+// Stop listening; call before the window is destroyed. Harmless when not listening.
 void Remove();
 
 }  // namespace stoprequests

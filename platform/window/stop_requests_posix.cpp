@@ -2,5 +2,5 @@
 // SIGINT into SDL_QUIT (see stop_requests.h); nothing more to do.
 #include "window/stop_requests.h"
 
-void stoprequests::Install() {}
+void stoprequests::Install(SDL_Window*) {}
 void stoprequests::Remove() {}

@@ -8,6 +8,9 @@
 
 namespace {
 
+HWND window = nullptr;
+WNDPROC sdlWindowProc = nullptr;  // SDL's own, which ours hands every message on to
+
 void PushQuit()
 {
     SDL_Event quit{};
@@ -37,24 +40,35 @@ BOOL WINAPI OnConsoleControl(DWORD event)
     }
 }
 
-// Sees each window message before SDL does. SDL leaves the end of the
-// session to the default handling, which ends the process without the frame
-// loop finishing; asking it to quit lets it end in order before that.
-void SDLCALL OnWindowMessage(void*, void*, unsigned int message, Uint64, Sint64)
+// The end of the session is sent straight to the window procedure (SDL's
+// message hook only sees posted messages), so the window is subclassed:
+// asked whether the session may end, the run is asked to quit, and the
+// answer stays SDL's (yes).
+LRESULT CALLBACK OnWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_QUERYENDSESSION) PushQuit();
+    return CallWindowProcW(sdlWindowProc, hwnd, message, wParam, lParam);
 }
 
 }  // namespace
 
-void stoprequests::Install()
+void stoprequests::Install(SDL_Window* sdlWindow)
 {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    SDL_SetWindowsMessageHook(OnWindowMessage, nullptr);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_WINDOWS) {
+        window = info.info.win.window;
+        sdlWindowProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OnWindowMessage)));
+        if (!sdlWindowProc) window = nullptr;
+    }
 }
 
 void stoprequests::Remove()
 {
-    SDL_SetWindowsMessageHook(nullptr, nullptr);
+    if (window) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlWindowProc));
+    window = nullptr;
+    sdlWindowProc = nullptr;
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }

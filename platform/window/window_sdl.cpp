@@ -257,7 +257,6 @@ bool CheckGLVersion()
 int FailInit()
 {
     PlatformShowStartupFailure(Title);
-    stoprequests::Remove();
     input::Close();
     DestroyWindow();
     if (SDL_WasInit(0)) SDL_Quit();
@@ -312,8 +311,8 @@ int InitPlatform()
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
-    stoprequests::Install();
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
+    stoprequests::Install(state.window);
     UpdateDrawableSize();
 
     state.closed = false;
@@ -376,8 +375,8 @@ int EndPlatform()
     render::Shutdown();
     input::Close();
     testscript::Unload();
-    DestroyWindow();
     stoprequests::Remove();
+    DestroyWindow();
     SDL_Quit();
     singleCopy.Release();
     ForgetWindowRefusals();
