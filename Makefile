@@ -10,12 +10,15 @@ JOBS ?= $(shell nproc)
 # Build and run the demo
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
   zlib1g-dev libstb-dev libgl1-mesa-dri
-# Tests and benchmarks: GoogleTest and Benchmark, headless GL, a virtual X server,
-# input and capture tools, the .X oracle and its sample models, the fuzzer, and
-# GNU time for the whole-process figures
-TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
+# Tests and benchmarks: GoogleTest (with gmock) and Benchmark, headless GL, a
+# virtual X server, input and capture tools, the .X oracle and its sample
+# models, the fuzzer (clang reaches its runtime and LLVM's symbolizer only
+# through Recommends, so they are named), and GNU time for the whole-process
+# figures
+TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
-  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
+  libx11-dev libxtst-dev libassimp-dev assimp-testmodels \
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14 time
 
 # Windows: the cross compiler, what builds SDL2, libepoxy, zlib and
 # GoogleTest from Debian's source packages, Wine for the character generator,
@@ -27,8 +30,10 @@ WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip
 
 .PHONY: run test bench build deps test-deps clean fuzz windows test-windows
 
+# exec: the demo itself is make's child, so Ctrl+C, which it handles as a
+# clean close, is not reported by make as an interrupted recipe.
 run: deps build
-	cd build/demo && ./character-demo
+	cd build/demo && exec ./character-demo
 
 # The demo alone needs no test packages; `make test` turns the tests back on.
 build:
@@ -55,6 +60,8 @@ test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
 
 FUZZ_SECONDS ?= 60
+# Crash reports name functions and lines (llvm-14 has no unversioned symbolizer).
+fuzz: export ASAN_SYMBOLIZER_PATH = /usr/bin/llvm-symbolizer-14
 fuzz: deps test-deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz --target fuzz_xfile -j $(JOBS)

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ gtest_discover_tests(controller_tests ${WINDOWS_TEST_DISCOVERY})
 
 add_executable(model_tests model/sampling_test.cpp model/pose_test.cpp model/failure_test.cpp)
 target_include_directories(model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/model)
-target_link_libraries(model_tests PRIVATE platform_model GTest::gtest_main)
+target_link_libraries(model_tests PRIVATE platform_models GTest::gtest_main)
 target_compile_definitions(model_tests PRIVATE MODEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/model/fixtures")
 gtest_discover_tests(model_tests ${WINDOWS_TEST_DISCOVERY})
 
@@ -29,27 +29,25 @@ gtest_discover_tests(xfile_tests ${WINDOWS_TEST_DISCOVERY})
 
 # In-process GL: a real window (Windows has no offscreen driver), under Wine
 # on the test run's Xvfb, each test process with its own %LOCALAPPDATA%.
-add_executable(frame_tests frame/frame_allocation_test.cpp support/headless_gl_win32.cpp)
-target_include_directories(frame_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+add_executable(frame_tests frame/frame_allocation_test.cpp)
 target_compile_definitions(frame_tests PRIVATE BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x")
-target_link_libraries(frame_tests PRIVATE platform_internal GTest::gtest)
+target_link_libraries(frame_tests PRIVATE platform_internal gl_test_support GTest::gtest)
 add_dependencies(frame_tests dxchara)
 gtest_discover_tests(frame_tests ${WINDOWS_TEST_DISCOVERY})
 
 add_executable(render_pixel_tests
-  render/pixel_support.cpp support/headless_gl_win32.cpp render/render_pixel_test.cpp render/render_model_test.cpp)
-target_include_directories(render_pixel_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
+  render/pixel_support.cpp render/render_pixel_test.cpp render/render_model_test.cpp)
 target_compile_definitions(render_pixel_tests PRIVATE
   RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/render/fixtures"
   RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
-target_link_libraries(render_pixel_tests PRIVATE platform_internal PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
+target_link_libraries(render_pixel_tests PRIVATE platform_internal gl_test_support PkgConfig::EPOXY PkgConfig::STB
+  GTest::gtest)
 gtest_discover_tests(render_pixel_tests ${WINDOWS_TEST_DISCOVERY})
 
 # Windows' own stop requests (console control events, WM_CLOSE, the end of
 # the session) in the real window.
-add_executable(stop_request_tests window/stop_requests_win32_test.cpp support/headless_gl_win32.cpp)
-target_include_directories(stop_request_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/support)
-target_link_libraries(stop_request_tests PRIVATE platform GTest::gtest)
+add_executable(stop_request_tests window/stop_requests_win32_test.cpp)
+target_link_libraries(stop_request_tests PRIVATE platform gl_test_support GTest::gtest)
 gtest_discover_tests(stop_request_tests ${WINDOWS_TEST_DISCOVERY})
 
 # The lock lives in %LOCALAPPDATA%, which Wine sets from its prefix whatever

@@ -48,7 +48,10 @@
 //   benchmarks); frames are then presented as fast as the machine allows.
 //   PLATFORM_TEST_SCRIPT=FILE, for end-to-end tests only: scripted key
 //   presses, window close and frame captures by frame number (the format is
-//   in platform/testing/test_script.h).
+//   in platform/testscript/test_script.h).
+//   SDL_VIDEODRIVER=offscreen (SDL's own variable) draws with no display at
+//   all, unseen (tests, benchmarks). Without it InitPlatform needs a display
+//   and fails when none answers, rather than run on where no one sees it.
 #pragma once
 
 // ---- Plain value types ------------------------------------------------------

@@ -25,7 +25,7 @@
 
 #include "Platform.h"
 #include "diagnostics/log.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "diagnostics/report_once.h"
 #include "render/camera.h"
 #include "render/model_gpu.h"

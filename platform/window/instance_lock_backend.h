@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace instance {
+namespace window {
 namespace backend {
 
 struct Attempt {
@@ -22,4 +22,4 @@ Attempt TryLock(const std::string& path);
 void Unlock(intptr_t handle);
 
 }  // namespace backend
-}  // namespace instance
+}  // namespace window

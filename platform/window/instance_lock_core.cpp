@@ -5,9 +5,9 @@
 #include "diagnostics/log.h"
 #include "window/instance_lock_backend.h"
 
-namespace instance {
+namespace window {
 
-bool Lock::Acquire(const char* operation)
+bool InstanceLock::Acquire(const char* operation)
 {
     if (Held()) return true;
     std::string path = LockFilePath();
@@ -27,11 +27,11 @@ bool Lock::Acquire(const char* operation)
     return false;
 }
 
-void Lock::Release()
+void InstanceLock::Release()
 {
     if (!Held()) return;
     backend::Unlock(handle_);
     handle_ = -1;
 }
 
-}  // namespace instance
+}  // namespace window

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace instance {
+namespace window {
 namespace {
 
 std::string ProgramName()
@@ -96,4 +96,4 @@ void backend::Unlock(intptr_t handle)
     close(static_cast<int>(handle));  // closing the only descriptor of the open file drops the flock
 }
 
-}  // namespace instance
+}  // namespace window

@@ -10,7 +10,7 @@
 #include "win32/user_files.h"
 #include "window/instance_lock_backend.h"
 
-namespace instance {
+namespace window {
 namespace {
 
 std::string SystemMessage(DWORD error)
@@ -81,4 +81,4 @@ void backend::Unlock(intptr_t handle)
     CloseHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-}  // namespace instance
+}  // namespace window

@@ -12,7 +12,7 @@
 // what other systems send instead. A failed start is also shown where a user
 // without a terminal sees it (PlatformShowStartupFailure).
 //
-// The end-to-end test script (testing/test_script.h) hooks into
+// The end-to-end test script (testscript/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
 // nothing.
 #include <SDL.h>
@@ -21,14 +21,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "Platform.h"
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "render/renderer.h"
-#include "testing/test_script.h"
+#include "testscript/test_script.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
@@ -39,6 +40,9 @@ namespace {
 
 const char* const Title = "Character Demo";
 constexpr int MultisampleCount = 4;
+// What a user reads when the driver cannot give the context, whichever way it
+// fails (most refuse to create it: GLXBadFBConfig, EGL_BAD_MATCH).
+const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core context (update the driver)";
 // While minimised, messages are looked at this often. SDL_WaitEventTimeout
 // would poll every millisecond here (the offscreen driver, or any driver once
 // a pad is attached: measured 1.8 % of a core); 20 looks a second cost next
@@ -72,7 +76,7 @@ struct WindowState {
 };
 
 WindowState state;
-instance::Lock singleCopy;
+window::InstanceLock singleCopy;
 
 // A program that calls on after a refusal (every frame, say) hears of it
 // once per operation until the platform next opens or closes.
@@ -237,7 +241,7 @@ bool CreateWindowAndContext()
         state.context = SDL_GL_CreateContext(state.window);
         if (state.context) return true;
         if (!multisample)
-            PlatformLog("InitPlatform: cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
+            PlatformLog("InitPlatform: %s: %s", NoCoreContext, SDL_GetError());
         DestroyWindow();
     }
     return false;
@@ -248,9 +252,30 @@ bool CheckGLVersion()
     int version = epoxy_gl_version();
     if (epoxy_is_desktop_gl() && version >= 33) return true;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    PlatformLog("InitPlatform: OpenGL %s%d.%d on %s is too old, 3.3 core is needed", epoxy_is_desktop_gl() ? "" : "ES ",
+    PlatformLog("InitPlatform: %s: it gave OpenGL %s%d.%d on %s", NoCoreContext, epoxy_is_desktop_gl() ? "" : "ES ",
                 version / 10, version % 10, renderer ? renderer : "an unknown renderer");
     return false;
+}
+
+// SDL falls back to its offscreen driver when no display answers: the program
+// would run on unseen, burning a core and holding the single-copy lock. So
+// unless SDL_VIDEODRIVER asks for one, only drivers that show a window are
+// tried, and no display is an error (SDL then names the drivers it tried).
+void ExcludeInvisibleVideoDrivers()
+{
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (requested && *requested) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        // evdev is the dummy driver reading input devices: no window either.
+        if (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+            SDL_strcasecmp(name, "evdev") == 0)
+            continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 // Undo a failed InitPlatform from whatever point it reached.
@@ -307,6 +332,7 @@ int InitPlatform()
     // start-up calls it in a GUI program too), so SDL's main wrapper, which
     // would make every program include an SDL header, is not used.
     SDL_SetMainReady();
+    ExcludeInvisibleVideoDrivers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();

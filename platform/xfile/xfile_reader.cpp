@@ -65,7 +65,7 @@ bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelD
     auto encoding = (text || textZip) ? Tokenizer::Encoding::Text : Tokenizer::Encoding::Binary;
     Tokenizer tokens(body, bodySize, encoding, doubles, compressed ? 0 : HeaderSize, compressed);
     if (!ParseModel(tokens, out)) {
-        error = name + ": " + tokens.error();
+        error = name + ": " + tokens.Error();
         return false;
     }
     return true;

@@ -9,7 +9,7 @@
 
 #include "Platform.h"
 #include "character_controller.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 
 namespace {
 

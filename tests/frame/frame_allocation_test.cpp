@@ -87,10 +87,10 @@ TEST(FrameLoop, AllocatesNothingPerFrame)
 
 int main(int argc, char** argv)
 {
-    std::string runtime = headless::UseHeadlessDisplay("frame-tests");
-    headless::SetVariable("PLATFORM_NO_PACING", "1");
+    std::string runtime = support::UseHeadlessDisplay("frame-tests");
+    support::SetVariable("PLATFORM_NO_PACING", "1");
     testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) headless::KeepGraphicsLibrariesLoaded();
+    if (!GTEST_FLAG_GET(list_tests)) support::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
     std::error_code ignored;
     if (!runtime.empty()) std::filesystem::remove_all(runtime, ignored);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "xfile/model_data.h"
 
 namespace testmodel {

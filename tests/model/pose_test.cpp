@@ -3,7 +3,7 @@
 // bookkeeping (serials, folders, placement).
 #include <gtest/gtest.h>
 
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "model_builder.h"
 
 namespace {

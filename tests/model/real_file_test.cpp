@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "model_builder.h"
 
 namespace {

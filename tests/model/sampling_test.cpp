@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "model_builder.h"
 
 namespace {

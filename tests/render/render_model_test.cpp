@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "pixel_support.h"
 #include "render/camera.h"
 
@@ -122,7 +122,7 @@ TEST_F(ModelDrawing, TestwusonStandsUprightOnTheGroundHeadTowardTheCamera)
     ASSERT_GE(model, 0);
     ASSERT_EQ(SetCameraPositionAndTarget(WusonCamera, WusonTarget), 0);
     ASSERT_EQ(SetCameraNearFar(WusonNear, WusonFar), 0);
-    ASSERT_TRUE(models::GetData(model)->meshes.at(0).skinned());
+    ASSERT_TRUE(models::GetData(model)->meshes.at(0).Skinned());
 
     // Its own bind pose: feet on y = 0, about 1.5 tall, the head (its highest
     // point) toward -Z, the model's front.

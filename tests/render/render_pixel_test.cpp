@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "pixel_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace headless {
+namespace support {
 
 // Draw without a display (SDL's offscreen driver on Mesa's software GL) and
 // give this test process a private runtime folder, so parallel test
@@ -26,4 +26,4 @@ void SetVariable(const char* name, const char* value);
 // have no sanitizers: nothing to do there.
 void KeepGraphicsLibrariesLoaded();
 
-}  // namespace headless
+}  // namespace support

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace headless {
+namespace support {
 
 std::string UseHeadlessDisplay(const char* programName)
 {
@@ -29,4 +29,4 @@ void SetVariable(const char* name, const char* value) { _putenv_s(name, value); 
 
 void KeepGraphicsLibrariesLoaded() {}
 
-}  // namespace headless
+}  // namespace support

@@ -17,8 +17,8 @@ using testing::internal::GetCapturedStderr;
 
 TEST(InstanceLock, SecondLockRefusedWithTheHolderUntilTheFirstIsReleased)
 {
-    instance::Lock first;
-    instance::Lock second;
+    window::InstanceLock first;
+    window::InstanceLock second;
     ASSERT_TRUE(first.Acquire("LockTest"));
     EXPECT_TRUE(first.Held());
     EXPECT_TRUE(first.Acquire("LockTest"));  // taking it again is a no-op
@@ -27,7 +27,7 @@ TEST(InstanceLock, SecondLockRefusedWithTheHolderUntilTheFirstIsReleased)
     EXPECT_FALSE(second.Acquire("LockTest"));
     std::string log = GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("platform: LockTest: another copy of this program is already running for this user (pid "));
-    EXPECT_THAT(log, HasSubstr(" holds " + instance::LockFilePath() + ")"));
+    EXPECT_THAT(log, HasSubstr(" holds " + window::LockFilePath() + ")"));
     EXPECT_FALSE(second.Held());
 
     first.Release();
@@ -39,7 +39,7 @@ TEST(InstanceLock, SecondLockRefusedWithTheHolderUntilTheFirstIsReleased)
 
 TEST(InstanceLock, LockFileIsNamedAfterTheProgram)
 {
-    std::string path = instance::LockFilePath();
+    std::string path = window::LockFilePath();
     std::string name = "instance_lock_tests.lock";
     ASSERT_GT(path.size(), name.size());
     EXPECT_EQ(path.substr(path.size() - name.size()), name);

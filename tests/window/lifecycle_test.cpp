@@ -18,7 +18,7 @@ using testing::HasSubstr;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-// Sets an environment variable for one scope.
+// Sets (or, given nullptr, unsets) an environment variable for one scope.
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name)
@@ -26,7 +26,10 @@ public:
         const char* old = std::getenv(name);
         hadOld_ = old != nullptr;
         if (old) old_ = old;
-        setenv(name, value, 1);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedVariable()
     {
@@ -134,11 +137,25 @@ TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
     EndPlatform();
 }
 
+// Without SDL_VIDEODRIVER naming it, SDL's offscreen driver is never a
+// fallback: no display means no start, not an invisible run.
 TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
 {
-    {
-        ScopedVariable driver("SDL_VIDEODRIVER", "x11");
-        ScopedVariable display("DISPLAY", "unix:/nonexistent-display-for-a-test");
+    struct Case {
+        const char* what;
+        const char* driver;  // SDL_VIDEODRIVER, nullptr: unset
+        const char* display;  // DISPLAY, nullptr: unset
+    };
+    const Case cases[] = {
+        {"x11 asked for, no server at DISPLAY", "x11", "unix:/nonexistent-display-for-a-test"},
+        {"no driver asked for, no server at DISPLAY", nullptr, "unix:/nonexistent-display-for-a-test"},
+        {"no driver asked for, DISPLAY unset", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedVariable driver("SDL_VIDEODRIVER", c.driver);
+        ScopedVariable display("DISPLAY", c.display);
+        ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
         CaptureStderr();
         EXPECT_EQ(InitPlatform(), -1);
         std::string log = GetCapturedStderr();
@@ -181,7 +198,7 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
     std::string log = GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("InitPlatform: another copy of this program is already running for this user"));
     EXPECT_THAT(log, HasSubstr("pid " + std::to_string(first.pid)));
-    EXPECT_THAT(log, HasSubstr(instance::LockFilePath()));
+    EXPECT_THAT(log, HasSubstr(window::LockFilePath()));
     EXPECT_EQ(SDL_WasInit(0), 0u);  // refused before SDL started
 
     // kill -9 runs no clean-up at all: the kernel alone frees the lock.
@@ -209,13 +226,13 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
 
 TEST(SingleCopy, LockFileIsPerUserAndPerProgram)
 {
-    std::string path = instance::LockFilePath();
+    std::string path = window::LockFilePath();
     EXPECT_EQ(path, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/window_tests.lock");
     std::string aFile = path;  // exists, but is no folder
     ASSERT_TRUE(LockIsFree());  // creates it
     for (const char* unusable : {"relative/folder", "/nonexistent-folder-of-a-test", aFile.c_str(), ""}) {
         ScopedVariable noRuntime("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(instance::LockFilePath(), "/tmp/window_tests-" + std::to_string(getuid()) + ".lock") << unusable;
+        EXPECT_EQ(window::LockFilePath(), "/tmp/window_tests-" + std::to_string(getuid()) + ".lock") << unusable;
     }
 }
 

@@ -71,8 +71,8 @@ int main(int argc, char** argv)
         FreeConsole();
         AllocConsole();
     }
-    std::string runtime = headless::UseHeadlessDisplay("stop-request-tests");
-    headless::SetVariable("PLATFORM_NO_PACING", "1");
+    std::string runtime = support::UseHeadlessDisplay("stop-request-tests");
+    support::SetVariable("PLATFORM_NO_PACING", "1");
     testing::InitGoogleTest(&argc, argv);
     if (UnderWine()) std::printf("under Wine: the console control events are not tried\n");
     return RUN_ALL_TESTS();

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "Platform.h"
-#include "model/animation_sampling.h"
+#include "models/animation_sampling.h"
 #include "xfile/model_data.h"
 
 namespace models {

@@ -1,5 +1,5 @@
 // pose.cpp: see pose.h.
-#include "model/pose.h"
+#include "models/pose.h"
 
 namespace models {
 
@@ -17,7 +17,7 @@ void Pose::Build(const xfile::ModelData& data)
     sourceFrames_.clear();
     sourceOffsets_.clear();
     for (const xfile::Mesh& mesh : data.meshes) {
-        if (mesh.skinned()) {
+        if (mesh.Skinned()) {
             for (const xfile::SkinBone& bone : mesh.bones) {
                 bool resolved = bone.frame >= 0 && bone.frame < int(frameCount);
                 sourceFrames_.push_back(resolved ? bone.frame : -1);

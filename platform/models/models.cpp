@@ -21,11 +21,11 @@
 
 #include "Platform.h"
 #include "diagnostics/log.h"
-#include "model/animation_sampling.h"
-#include "model/model_system.h"
-#include "model/pose.h"
+#include "models/animation_sampling.h"
+#include "models/model_system.h"
+#include "models/pose.h"
 #include "diagnostics/report_once.h"
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "xfile/xfile_reader.h"
 
 namespace models {

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "Platform.h"
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "xfile/model_data.h"
 
 namespace models {
@@ -33,7 +33,7 @@ template <class Value>
 struct Track {
     std::vector<float> times;
     std::vector<Value> values;
-    bool empty() const { return times.empty(); }
+    bool Empty() const { return times.empty(); }
 };
 
 struct PreparedChannel {

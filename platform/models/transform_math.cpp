@@ -1,5 +1,5 @@
 // transform_math.cpp: see transform_math.h.
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 
 #include <algorithm>
 #include <cmath>
