@@ -1,5 +1,6 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
+# make tool  also install Assimp and build character-model with its importer
 # make bench build and run the benchmarks
 # make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
 # make windows       cross-build the Windows package (build-windows/character-demo-windows.zip)
@@ -10,6 +11,9 @@ JOBS ?= $(shell nproc)
 # Build and run the demo
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
   zlib1g-dev libstb-dev libgl1-mesa-dri
+# The model tool's importer (glTF, FBX, Collada, ... through Assimp); the
+# demo and the tool's other commands do without it
+TOOL_PACKAGES = libassimp-dev
 # Tests and benchmarks: GoogleTest (with gmock) and Benchmark, headless GL, a
 # virtual X server, input and capture tools, the .X oracle and its sample
 # models, the fuzzer (clang reaches its runtime and LLVM's symbolizer only
@@ -28,7 +32,7 @@ WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutil
 # Its tests: a virtual X server, window input, image comparison, unzip
 WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip
 
-.PHONY: run test bench build deps test-deps clean fuzz windows test-windows
+.PHONY: run test bench build tool deps test-deps clean fuzz windows test-windows
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -39,6 +43,11 @@ run: deps build
 build:
 	cmake --preset default -DPLATFORM_TESTS=OFF -DPLATFORM_BENCHMARKS=OFF >/dev/null
 	cmake --build --preset default -j $(JOBS)
+
+tool: deps
+	@tools/install-packages.sh $(TOOL_PACKAGES)
+	cmake --preset default -DPLATFORM_TESTS=OFF -DPLATFORM_BENCHMARKS=OFF >/dev/null
+	cmake --build --preset default --target character-model -j $(JOBS)
 
 test: deps test-deps
 	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null

@@ -213,12 +213,15 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         const char* model;
         const char* texture;  // as the file writes it (escaped for .X)
         bool textured;
+        const char* says;     // in the diagnostic of an untextured one, after the folder
     };
     const Case cases[] = {
-        {"found.x", "checker.png", true},
-        {"exporter.x", "C:\\\\Art\\\\Work\\\\checker.png", true},  // absolute: its base name in the folder
-        {"missing.x", "nothere.png", false},
-        {"broken.x", "broken.png", false},
+        {"found.x", "checker.png", true, ""},
+        {"exporter.x", "C:\\\\Art\\\\Work\\\\checker.png", true, ""},  // absolute: its base name in the folder
+        {"windows.x", "Tex\\\\CHECKER.PNG", true, ""},  // a relative Windows path, the case a Windows disk ignores
+        {"missing.x", "nothere.png", false, "/nothere.png): no such file"},
+        {"missing-windows.x", "tex\\\\gone.png", false, "/tex/gone.png, "},  // one slash for the doubled backslash
+        {"broken.x", "broken.png", false, "/broken.png): "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -232,6 +235,9 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         std::string diagnostics = ::testing::internal::GetCapturedStderr();
         size_t lines = std::count(diagnostics.begin(), diagnostics.end(), '\n');
         EXPECT_EQ(lines, c.textured ? 0u : 1u) << diagnostics;
+        if (!c.textured) {
+            EXPECT_NE(diagnostics.find(folder + c.says), std::string::npos) << diagnostics;
+        }
 
         // Quadrant middles are texel centres; v = 0 is the image's top row.
         glm::vec2 topLeft = Project({-100, 100, 0}, {0, 0, -1000}, {0, 0, 0});
