@@ -1,7 +1,7 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
 # make tool  also install Assimp and build character-model with its importer
-# make bench build and run the benchmarks
+# make bench build and run the benchmarks, the platform side by side with its peer engine last
 # make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
 # make windows       cross-build the Windows package (build-windows/character-demo-windows.zip)
 # make test-windows  the Windows build's tests and its package end to end, under Wine on Xvfb
@@ -23,6 +23,8 @@ TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels \
   clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14 time
+# The benchmarks' peer engine, drawing the same models side by side
+BENCH_PACKAGES = libirrlicht-dev
 
 # Windows: the cross compiler, what builds SDL2, libepoxy, zlib and
 # GoogleTest from Debian's source packages, Wine for the character generator,
@@ -32,7 +34,7 @@ WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutil
 # Its tests: a virtual X server, window input, image comparison, unzip
 WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip
 
-.PHONY: run test bench build tool deps test-deps clean fuzz windows test-windows
+.PHONY: run test bench build tool deps test-deps bench-deps clean fuzz windows test-windows
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -57,8 +59,8 @@ test: deps test-deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
-bench: deps test-deps
-	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+bench: deps test-deps bench-deps
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON -DPLATFORM_BENCH_PEER=ON >/dev/null
 	cmake --build --preset default -j $(JOBS)
 	bench/run.sh
 
@@ -67,6 +69,9 @@ deps:
 
 test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
+
+bench-deps:
+	@tools/install-packages.sh $(BENCH_PACKAGES)
 
 FUZZ_SECONDS ?= 60
 # Crash reports name functions and lines (llvm-14 has no unversioned symbolizer).
