@@ -25,6 +25,7 @@ std::string UseHeadlessDisplay(const char* programName)
 }
 
 void SetVariable(const char* name, const char* value) { setenv(name, value, 1); }
+void UnsetVariable(const char* name) { unsetenv(name); }
 
 void KeepGraphicsLibrariesLoaded()
 {

@@ -16,8 +16,9 @@ namespace support {
 // %LOCALAPPDATA% for the lock instead.
 std::string UseHeadlessDisplay(const char* programName);
 
-// Set an environment variable of this process, seen by getenv and by SDL.
+// Set or remove an environment variable of this process, as getenv and SDL see it.
 void SetVariable(const char* name, const char* value);
+void UnsetVariable(const char* name);
 
 // SDL unloads the GL driver at every EndPlatform, and LeakSanitizer cannot
 // name (or be told to ignore by name) the driver's own leaks once its code is

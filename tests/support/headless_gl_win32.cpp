@@ -26,6 +26,8 @@ std::string UseHeadlessDisplay(const char* programName)
 // The C runtime's _putenv_s changes the process's environment too, which
 // SDL and the library read.
 void SetVariable(const char* name, const char* value) { _putenv_s(name, value); }
+// An empty value removes the variable.
+void UnsetVariable(const char* name) { _putenv_s(name, ""); }
 
 void KeepGraphicsLibrariesLoaded() {}
 
