@@ -5,6 +5,8 @@
 # make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
 # make install PREFIX=DIR  install the demo (menu entry, icons), its data and the library into DIR
 # make package             build the Debian packages (build/*.deb) of the same
+# make windows       cross-build the Windows package (build-windows/character-demo-windows.zip)
+# make test-windows  the Windows build's tests and its package end to end, under Wine on Xvfb
 
 JOBS ?= $(shell nproc)
 
@@ -29,7 +31,15 @@ TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
 # The benchmarks' peer engine, drawing the same models side by side
 BENCH_PACKAGES = libirrlicht-dev
 
-.PHONY: run test bench build tool deps test-deps bench-deps clean fuzz install package
+# Windows: the cross compiler, what builds SDL2, libepoxy, zlib and
+# GoogleTest from Debian's source packages, Wine for the character generator,
+# zip for the package
+WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
+  cmake ninja-build meson pkg-config dpkg-dev bzip2 xz-utils libglm-dev libstb-dev wine64 zip
+# Its tests: a virtual X server, window input, image comparison, unzip
+WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip
+
+.PHONY: run test bench build tool deps test-deps bench-deps clean fuzz windows test-windows install package
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -88,5 +98,14 @@ fuzz: deps test-deps
 	  -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 -dict=tests/xfile/fuzz_xfile.dict \
 	  build-fuzz/xfile-corpus tests/xfile/fixtures
 
+windows:
+	@tools/install-packages.sh $(WINDOWS_PACKAGES)
+	tools/windows/build.sh $(JOBS)
+
+# The end-to-end run compares the Windows build's frames with the Linux build's.
+test-windows: deps build windows
+	@tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
+	tools/windows/test.sh
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-windows

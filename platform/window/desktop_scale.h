@@ -26,9 +26,8 @@ struct ScaleHints {
 double WindowScale(const ScaleHints& hints, int usableWidth, int usableHeight);
 
 // The X server's Xft.dpi resource (on the display DISPLAY names), or 0 when it
-// is unset, unreadable or there is no X server. Only after SDL_Init (see
-// desktop_dpi_x11.cpp). Backend: desktop_dpi_x11.cpp
-// where there is X11, desktop_dpi_none.cpp elsewhere.
+// is unset, unreadable or there is no X server; always 0 on Windows. Only
+// after SDL_Init (desktop_dpi_posix.cpp says why).
 double XftDpi();
 
 }  // namespace desktop

@@ -12,8 +12,20 @@
 //
 // The descriptor is close-on-exec, so programs the holder starts do not
 // inherit the lock; a child made by fork() alone shares it until it exits.
+//
+// On Windows the same file lives in %LOCALAPPDATA%\<name>\<name>.lock (the
+// user's own local profile, shared by all of that user's logins; the temporary
+// folder when the variable is unset), and the lock is the file opened with
+// no sharing of writes: the system refuses a second such open until the
+// holder's handle is closed, which it does itself when the process ends,
+// however it ends. The handle is not inheritable. As on POSIX, the holder
+// writes its pid for the diagnostic.
+//
+// instance_lock_core.cpp is the part both share (the diagnostics);
+// instance_lock_posix.cpp and instance_lock_win32.cpp take and drop the lock.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace window {
@@ -31,10 +43,12 @@ public:
     bool Acquire(const char* operation);
     // Give the lock up; harmless when not held.
     void Release();
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return handle_ != -1; }
 
 private:
-    int fd_ = -1;
+    // The open lock file: a descriptor, or a HANDLE on Windows (where -1 is
+    // INVALID_HANDLE_VALUE); -1 when not held.
+    intptr_t handle_ = -1;
 };
 
 // The file the lock of the running program lives in (see above).

@@ -14,7 +14,9 @@
 // the 640x480 picture into it (render/letterbox.h).
 //
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
-// (forced on here) turn them into SDL_QUIT.
+// (forced on here) turn them into SDL_QUIT; window/stop_requests.h adds
+// what other systems send instead. A failed start is also shown where a user
+// without a terminal sees it (PlatformShowStartupFailure).
 //
 // The end-to-end test script (testscript/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
@@ -39,6 +41,7 @@
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
+#include "window/stop_requests.h"
 #include "window/window.h"
 
 namespace {
@@ -308,6 +311,7 @@ void ExcludeInvisibleVideoDrivers()
 // Undo a failed InitPlatform from whatever point it reached.
 int FailInit()
 {
+    PlatformShowStartupFailure(Title);
     input::Close();
     DestroyWindow();
     if (SDL_WasInit(0)) SDL_Quit();
@@ -348,7 +352,7 @@ int InitPlatform()
         PlatformLog("InitPlatform: refused, the platform is already initialised");
         return -1;
     }
-    if (!singleCopy.Acquire("InitPlatform")) return -1;
+    if (!singleCopy.Acquire("InitPlatform")) return FailInit();
     if (!testscript::Load()) return FailInit();
 
     // Pads are read even while another window has the focus.
@@ -369,6 +373,7 @@ int InitPlatform()
         return FailInit();
     }
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
+    stoprequests::Install(state.window);
     SDL_ShowWindow(state.window);
     UpdateDrawableSize();
 
@@ -437,6 +442,7 @@ int EndPlatform()
     render::Shutdown();
     input::Close();
     testscript::Unload();
+    stoprequests::Remove();
     DestroyWindow();
     SDL_Quit();
     singleCopy.Release();

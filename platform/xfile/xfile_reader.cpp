@@ -102,12 +102,17 @@ bool ReadBuffer(const uint8_t* data, size_t size, const std::string& name, Model
 bool ReadFile(const std::string& path, ModelData& out, std::string& error)
 {
     out = ModelData{};
+    struct stat info;
+    // Windows refuses to open a folder at all ("Permission denied"): say what it is first.
+    if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR) {
+        error = path + ": not a regular file";
+        return false;
+    }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) {
         error = path + ": cannot open the file (" + std::strerror(errno) + ")";
         return false;
     }
-    struct stat info;
     if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
         std::fclose(file);
         error = path + ": not a regular file";

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 
 #include "Platform.h"
@@ -87,10 +88,11 @@ TEST(FrameLoop, AllocatesNothingPerFrame)
 int main(int argc, char** argv)
 {
     std::string runtime = support::UseHeadlessDisplay("frame-tests");
-    setenv("PLATFORM_NO_PACING", "1", 1);
+    support::SetVariable("PLATFORM_NO_PACING", "1");
     testing::InitGoogleTest(&argc, argv);
     if (!GTEST_FLAG_GET(list_tests)) support::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
-    if (!runtime.empty()) std::system(("rm -rf '" + runtime + "'").c_str());
+    std::error_code ignored;
+    if (!runtime.empty()) std::filesystem::remove_all(runtime, ignored);
     return result;
 }

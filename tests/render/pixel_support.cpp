@@ -108,7 +108,7 @@ void PixelTest::Keep(const std::string& label, const Frame& frame) { kept.emplac
 int main(int argc, char** argv)
 {
     pixeltest::scratch = support::UseHeadlessDisplay("render-tests");
-    setenv("PLATFORM_NO_PACING", "1", 1);
+    support::SetVariable("PLATFORM_NO_PACING", "1");
     ::testing::InitGoogleTest(&argc, argv);
     if (!GTEST_FLAG_GET(list_tests)) support::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();

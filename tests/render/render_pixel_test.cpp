@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "headless_gl.h"
 #include "models/model_system.h"
 #include "pixel_support.h"
 #include "render/antialiasing.h"
@@ -169,7 +170,7 @@ TEST_F(Drawing, EdgesAreSmoothedExactlyWhenMultisampled)
     for (const char* forced : {"0", "1"}) {
         SCOPED_TRACE(std::string("PLATFORM_TEST_MULTISAMPLE=") + forced);
         EndPlatform();
-        setenv("PLATFORM_TEST_MULTISAMPLE", forced, 1);
+        support::SetVariable("PLATFORM_TEST_MULTISAMPLE", forced);
         ASSERT_EQ(InitPlatform(), 0);
         EXPECT_EQ(render::FrameSamples(), forced[0] == '1' ? render::HardwareSamples : 0);
         SetCameraPositionAndTarget(pixeltest::SceneCamera, pixeltest::SceneTarget);
@@ -190,9 +191,9 @@ TEST_F(Drawing, EdgesAreSmoothedExactlyWhenMultisampled)
         models::ReleaseAll();
     }
     if (before)
-        setenv("PLATFORM_TEST_MULTISAMPLE", saved.c_str(), 1);
+        support::SetVariable("PLATFORM_TEST_MULTISAMPLE", saved.c_str());
     else
-        unsetenv("PLATFORM_TEST_MULTISAMPLE");
+        support::UnsetVariable("PLATFORM_TEST_MULTISAMPLE");
 }
 
 TEST_F(Drawing, DiffuseAlphaBlendsAndVertexColoursTintTheDiffuse)

@@ -1,4 +1,4 @@
-// headless_gl.cpp: see headless_gl.h.
+// headless_gl.cpp: see headless_gl.h (POSIX).
 #include "headless_gl.h"
 
 #include <dlfcn.h>
@@ -25,6 +25,9 @@ std::string UseHeadlessDisplay(const char* programName)
     setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
     return pattern;
 }
+
+void SetVariable(const char* name, const char* value) { setenv(name, value, 1); }
+void UnsetVariable(const char* name) { unsetenv(name); }
 
 void KeepGraphicsLibrariesLoaded()
 {

@@ -1,4 +1,8 @@
 // headless_gl.h: what every in-process GL test program does first.
+//
+// headless_gl.cpp is the POSIX side; headless_gl_win32.cpp the Windows one,
+// which has no offscreen driver and draws in a real window (under Wine, on
+// the test run's Xvfb).
 #pragma once
 
 #include <string>
@@ -8,13 +12,19 @@ namespace support {
 // Draw without a display (SDL's offscreen driver on Mesa's software GL) and
 // give this test process a private runtime folder, so parallel test
 // processes never meet on the single-copy lock. Returns that folder ("" if
-// it could not be made).
+// it could not be made). Windows: a real window, and a private
+// %LOCALAPPDATA% for the lock instead.
 std::string UseHeadlessDisplay(const char* programName);
+
+// Set or remove an environment variable of this process, as getenv and SDL see it.
+void SetVariable(const char* name, const char* value);
+void UnsetVariable(const char* name);
 
 // SDL unloads the GL driver at every EndPlatform, and LeakSanitizer cannot
 // name (or be told to ignore by name) the driver's own leaks once its code is
 // gone. Opening the platform once and marking every library it loaded
-// NODELETE keeps them mapped until the leak report at exit.
+// NODELETE keeps them mapped until the leak report at exit. Windows builds
+// have no sanitizers: nothing to do there.
 void KeepGraphicsLibrariesLoaded();
 
 }  // namespace support

@@ -1,5 +1,10 @@
-# In-process GL tests: a headless display and a private runtime folder.
-add_library(gl_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/headless_gl.cpp)
+# In-process GL tests: a headless display and a private runtime folder
+# (Windows: a real window and a private %LOCALAPPDATA%).
+if(WIN32)
+  add_library(gl_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/headless_gl_win32.cpp)
+else()
+  add_library(gl_test_support STATIC ${CMAKE_CURRENT_LIST_DIR}/headless_gl.cpp)
+endif()
 target_include_directories(gl_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(gl_test_support PUBLIC platform)
 target_link_libraries(gl_test_support PRIVATE ${CMAKE_DL_LIBS})

@@ -1,4 +1,4 @@
-// desktop_dpi_none.cpp: no X server to ask (Windows scales a DPI-aware
+// desktop_dpi_win32.cpp: no X server to ask (Windows scales a DPI-aware
 // window's coordinates itself).
 #include "window/desktop_scale.h"
 

@@ -1,5 +1,7 @@
-// instance_lock.cpp: see instance_lock.h.
+// instance_lock_posix.cpp: the single-copy lock on POSIX systems, an
+// exclusive flock() on the lock file (see instance_lock.h).
 #include "window/instance_lock.h"
+#include "window/instance_lock_backend.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -11,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "diagnostics/log.h"
 
 namespace window {
 namespace {
@@ -58,15 +58,14 @@ std::string LockFilePath()
     return "/tmp/" + name + "-" + std::to_string(getuid()) + ".lock";
 }
 
-bool InstanceLock::Acquire(const char* operation)
+backend::Attempt backend::TryLock(const std::string& path)
 {
-    if (Held()) return true;
-    std::string path = LockFilePath();
+    Attempt attempt;
     // O_NOFOLLOW: in /tmp someone else could have planted a link by that name.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        PlatformLog("%s: cannot open the single-copy lock file %s: %s", operation, path.c_str(), std::strerror(errno));
-        return false;
+        attempt.error = "cannot open the single-copy lock file " + path + ": " + std::strerror(errno);
+        return attempt;
     }
     int result;
     do {
@@ -75,33 +74,26 @@ bool InstanceLock::Acquire(const char* operation)
     if (result != 0) {
         int error = errno;
         if (error == EWOULDBLOCK) {
-            long holder = HolderPid(fd);
-            if (holder > 0)
-                PlatformLog("%s: another copy of this program is already running for this user (pid %ld holds %s)",
-                            operation, holder, path.c_str());
-            else
-                PlatformLog("%s: another copy of this program is already running for this user (it holds %s)",
-                            operation, path.c_str());
+            attempt.heldByAnother = true;
+            attempt.holder = HolderPid(fd);
         } else {
-            PlatformLog("%s: cannot lock %s: %s", operation, path.c_str(), std::strerror(error));
+            attempt.error = "cannot lock " + path + ": " + std::strerror(error);
         }
         close(fd);
-        return false;
+        return attempt;
     }
     char pid[32];
     int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(getpid()));
     // The pid is only for the diagnostic of a refused copy; the lock holds without it.
     bool written = ftruncate(fd, 0) == 0 && pwrite(fd, pid, length, 0) == length;
     (void)written;
-    fd_ = fd;
-    return true;
+    attempt.handle = fd;
+    return attempt;
 }
 
-void InstanceLock::Release()
+void backend::Unlock(intptr_t handle)
 {
-    if (fd_ < 0) return;
-    close(fd_);  // closing the only descriptor of the open file drops the flock
-    fd_ = -1;
+    close(static_cast<int>(handle));  // closing the only descriptor of the open file drops the flock
 }
 
 }  // namespace window

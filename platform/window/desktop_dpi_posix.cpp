@@ -1,4 +1,4 @@
-// desktop_dpi_x11.cpp: the Xft.dpi resource, read from the X server.
+// desktop_dpi_posix.cpp: the Xft.dpi resource, read from the X server.
 //
 // A short connection of its own, made once before the window opens (about
 // 0.25 ms): the resource is the server's, not a window's. Called after SDL's
