@@ -29,13 +29,13 @@ GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::strin
     if (path.empty()) {
         PlatformLog("DrawModel: model %d: texture \"%s\" names no file; drawing it untextured", handle, name.c_str());
     } else {
-        const char* why = "";
+        std::string why;
         texture = LoadTexture(path.c_str(), why);
         if (texture)
             model.textures.push_back(texture);
         else
             PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): %s; drawing it untextured", handle,
-                        name.c_str(), path.c_str(), why);
+                        name.c_str(), path.c_str(), why.c_str());
     }
     cache.loaded.emplace_back(path, texture);
     return texture ? texture : white;

@@ -60,6 +60,16 @@ struct RawMesh {
     std::vector<SkinBone> bones;
 };
 
+// Numbers that only colour or shade a model may be non-finite in files real
+// exporters wrote (a degenerate face's normal comes out as "1.#QNAN0"): they
+// read as 0 and the load notes how many there were. Positions, matrices,
+// skin weights and animation keys place the model, so a non-finite one is
+// refused where it stands.
+struct Replaced {
+    const char* what;  // "normals", ...
+    uint32_t count = 0;
+};
+
 class Parser {
 public:
     Parser(Tokenizer& tokens, ModelData& out) : t_(tokens), m_(out) {}
@@ -78,6 +88,8 @@ private:
     bool readCount(uint32_t& n, uint64_t numbersPerItem, const char* what);
     bool readVec3(Vec3& v);
     bool readMatrix(Matrix& m);
+    bool readReplaceable(float& value, Replaced& count);
+    void noteReplacedNumbers();
     bool readString(std::string& s, const char* what);
 
     bool frame(std::string_view name, int parent);
@@ -105,6 +117,9 @@ private:
     size_t copiedMaterialBytes_ = 0;
     // Animation target names, parallel to each set's channels until resolved.
     std::vector<std::vector<std::string>> channelTargets_;
+    Replaced replacedNormals_{"normals"}, replacedUvs_{"texture coordinates"}, replacedColours_{"vertex colours"},
+        replacedMaterials_{"materials"};
+    std::string firstReplaced_;  // where the first replaced number stands
 };
 
 bool Parser::objectHeader(std::string_view& instance)
@@ -237,6 +252,29 @@ bool Parser::readMatrix(Matrix& m)
     return true;
 }
 
+bool Parser::readReplaceable(float& value, Replaced& count)
+{
+    bool replaced = false;
+    if (!t_.readFloatOrZero(value, replaced)) return false;
+    if (replaced) {
+        if (firstReplaced_.empty()) firstReplaced_ = t_.where();
+        ++count.count;
+    }
+    return true;
+}
+
+void Parser::noteReplacedNumbers()
+{
+    std::string counts;
+    for (const Replaced* r : {&replacedNormals_, &replacedUvs_, &replacedColours_, &replacedMaterials_}) {
+        if (!r->count) continue;
+        counts += (counts.empty() ? "" : ", ") + std::to_string(r->count) + " in " + r->what;
+    }
+    if (!counts.empty())
+        m_.warnings.push_back("numbers that are not finite read as 0: " + counts + " (the first at " + firstReplaced_ +
+                              ")");
+}
+
 bool Parser::readString(std::string& s, const char* what)
 {
     Token token;
@@ -334,7 +372,9 @@ bool Parser::meshNormals(RawMesh& mesh)
     if (!readCount(nNormals, 3, "normal count")) return false;
     std::vector<Vec3> normals(nNormals);
     for (Vec3& n : normals)
-        if (!readVec3(n)) return false;
+        if (!readReplaceable(n.x, replacedNormals_) || !readReplaceable(n.y, replacedNormals_) ||
+            !readReplaceable(n.z, replacedNormals_))
+            return false;
     if (!t_.readUint(nFaces)) return false;
     if (nFaces != mesh.faceSizes.size())
         return t_.fail("expected " + std::to_string(mesh.faceSizes.size()) +
@@ -380,7 +420,7 @@ bool Parser::textureCoords(RawMesh& mesh)
     if (keep) mesh.uvs.resize(static_cast<size_t>(n) * 2);
     for (size_t i = 0; i < static_cast<size_t>(n) * 2; ++i) {
         float f;
-        if (!t_.readFloat(f)) return false;
+        if (!readReplaceable(f, replacedUvs_)) return false;
         if (keep) mesh.uvs[i] = f;
     }
     return skipChildren();
@@ -401,7 +441,7 @@ bool Parser::vertexColors(RawMesh& mesh)
             return t_.fail("expected a vertex index below " + std::to_string(nVertices) + ", found " +
                            std::to_string(v));
         for (float& c : rgba)
-            if (!t_.readFloat(c)) return false;
+            if (!readReplaceable(c, replacedColours_)) return false;
         if (keep) std::copy(rgba, rgba + 4, mesh.colors.begin() + static_cast<long>(v) * 4);
     }
     return skipChildren();
@@ -460,12 +500,12 @@ bool Parser::materialList(RawMesh& mesh)
 bool Parser::material(Material& mat)
 {
     for (float& c : mat.diffuse)
-        if (!t_.readFloat(c)) return false;
-    if (!t_.readFloat(mat.power)) return false;
+        if (!readReplaceable(c, replacedMaterials_)) return false;
+    if (!readReplaceable(mat.power, replacedMaterials_)) return false;
     for (float& c : mat.specular)
-        if (!t_.readFloat(c)) return false;
+        if (!readReplaceable(c, replacedMaterials_)) return false;
     for (float& c : mat.emissive)
-        if (!t_.readFloat(c)) return false;
+        if (!readReplaceable(c, replacedMaterials_)) return false;
     return children(
         [&](std::string_view type, std::string_view) {
             if (!SameType(type, "TextureFilename")) return skipBody();
@@ -803,6 +843,7 @@ bool Parser::run()
         switch (token.kind) {
         case TokenKind::End:
             resolveNames();
+            noteReplacedNumbers();
             return true;
         case TokenKind::Name: {
             std::string_view type = token.text;

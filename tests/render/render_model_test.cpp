@@ -2,6 +2,7 @@
 // skinned sample against the CPU-skinned positions of its own vertices, and
 // textures found, missing and undecodable.
 #include <stb_image_write.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fifo_watch.h"
 #include "model/model_system.h"
 #include "pixel_support.h"
 #include "render/camera.h"
@@ -219,19 +221,28 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         {"exporter.x", "C:\\\\Art\\\\Work\\\\checker.png", true},  // absolute: its base name in the folder
         {"missing.x", "nothere.png", false},
         {"broken.x", "broken.png", false},
+        {"pipe.x", "pipe.png", false},  // a named pipe with no writer is not waited on
     };
+    const std::string pipe = folder + "/pipe.png";
+    unlink(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         int model = LoadModel(WriteTexturedQuad(folder, c.model, c.texture).c_str());
         ASSERT_GE(model, 0);
         ::testing::internal::CaptureStderr();
+        FifoWatch watch(pipe);
         Frame frame = Render(c.model, [&] {
             ASSERT_EQ(DrawModel(model), 0);
             ASSERT_EQ(DrawModel(model), 0);  // uploaded once: no second diagnostic
         });
+        EXPECT_FALSE(watch.ReaderWaited()) << "drawing waited for a writer of " << pipe;
         std::string diagnostics = ::testing::internal::GetCapturedStderr();
         size_t lines = std::count(diagnostics.begin(), diagnostics.end(), '\n');
         EXPECT_EQ(lines, c.textured ? 0u : 1u) << diagnostics;
+        if (std::string(c.texture) == "pipe.png") {
+            EXPECT_NE(diagnostics.find("not a regular file"), std::string::npos) << diagnostics;
+        }
 
         // Quadrant middles are texel centres; v = 0 is the image's top row.
         glm::vec2 topLeft = Project({-100, 100, 0}, {0, 0, -1000}, {0, 0, 0});
