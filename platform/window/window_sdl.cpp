@@ -347,6 +347,10 @@ int PresentFrame()
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);
     if (state.pacing == Pacing::Timer) SleepUntil(state.timer.NextDeadline(Now()));
     SDL_GL_SwapWindow(state.window);
+    // A swap need not flush: on the offscreen (EGL pbuffer) driver it does
+    // not, and a software rasteriser then queues frame after unexecuted frame
+    // until memory runs out. A presented frame is a drawn frame.
+    glFlush();
     testscript::AfterPresent();
     if (state.pacing == Pacing::Vsync) {
         // Vsync can stop waiting later (another display, a compositor that

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -106,6 +107,41 @@ TEST_F(OpenPlatform, SecondInitialisationIsRefusedAndTheFirstGoesOn)
     EXPECT_TRUE(window::IsOpen());
     EXPECT_EQ(ProcessMessages(), 0);
     EXPECT_EQ(PresentFrame(), 0);
+}
+
+long ResidentKilobytes()
+{
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A swap need not submit what was drawn: on the offscreen driver it does not,
+// and the software rasteriser then queues frame after unexecuted frame, so
+// memory grows with every frame presented. Frames full of triangles, as fast
+// as they go: what the process holds after the first few hundred stays put.
+TEST(Presentation, MemoryStaysFlatFrameAfterFrame)
+{
+    ScopedVariable noPacing("PLATFORM_NO_PACING", "1");
+    ASSERT_EQ(InitPlatform(), 0);
+    int model = LoadModel(BUNDLED_CHARACTER);
+    ASSERT_GE(model, 0);
+    ASSERT_EQ(SetCameraPositionAndTarget({0, 1200, -2000}, {0, 400, 0}), 0);
+    long settled = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        ASSERT_EQ(ClearDrawTarget(), 0);
+        ASSERT_EQ(DrawModel(model), 0);
+        ASSERT_EQ(PresentFrame(), 0);
+        if (frame == 100) settled = ResidentKilobytes();
+    }
+    long end = ResidentKilobytes();
+    EndPlatform();
+    std::printf("resident after 100 frames %ld KB, after 600 %ld KB\n", settled, end);
+    EXPECT_LT(end - settled, 16 * 1024) << "grew from " << settled << " KB to " << end << " KB";
 }
 
 TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
