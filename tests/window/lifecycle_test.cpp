@@ -2,6 +2,7 @@
 // failures, and the single-copy lock.
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,16 +244,50 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
     WaitChild(started);
 }
 
-TEST(SingleCopy, LockFileIsPerUserAndPerProgram)
+// A cache folder of this test's own, where the lock goes without a runtime folder.
+std::string TestCacheFolder()
 {
+    std::string cache = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/cache";
+    mkdir(cache.c_str(), 0700);
+    return cache;
+}
+
+TEST(SingleCopy, LockFileIsPerUserAndPerProgramInAFolderOnlyTheUserCanWrite)
+{
+    std::string runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string path = instance::LockFilePath();
-    EXPECT_EQ(path, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/window_tests.lock");
+    EXPECT_EQ(path, runtime + "/window_tests.lock");
     std::string aFile = path;  // exists, but is no folder
-    ASSERT_TRUE(LockIsFree());  // creates it
-    for (const char* unusable : {"relative/folder", "/nonexistent-folder-of-a-test", aFile.c_str(), ""}) {
+    std::string shared = runtime + "/shared";
+    mkdir(shared.c_str(), 0700);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    std::string cache = TestCacheFolder();
+    ScopedVariable cacheHome("XDG_CACHE_HOME", cache.c_str());
+    // /proc passes every look from outside, for root even the permissions,
+    // yet holds no files; /tmp and the shared folder anyone can write in.
+    for (const char* unusable :
+         {"relative/folder", "/nonexistent-folder-of-a-test", aFile.c_str(), "", "/proc", "/tmp", shared.c_str()}) {
         ScopedVariable noRuntime("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(instance::LockFilePath(), "/tmp/window_tests-" + std::to_string(getuid()) + ".lock") << unusable;
+        EXPECT_EQ(instance::LockFilePath(), cache + "/window_tests.lock") << unusable;
     }
+}
+
+// Without a runtime folder the lock once fell back to a fixed name in /tmp,
+// which any other user could take first (a file, or a link as here).
+TEST(SingleCopy, ALockNamePlantedInTmpDoesNotStopTheStart)
+{
+    std::string planted = "/tmp/window_tests-" + std::to_string(getuid()) + ".lock";
+    bool madeHere = symlink("/nonexistent-target-of-a-planted-lock", planted.c_str()) == 0;
+    std::string cache = TestCacheFolder();
+    {
+        ScopedVariable cacheHome("XDG_CACHE_HOME", cache.c_str());
+        ScopedVariable noRuntime("XDG_RUNTIME_DIR", "");
+        CaptureStderr();
+        EXPECT_EQ(InitPlatform(), 0);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EndPlatform();
+    }
+    if (madeHere) unlink(planted.c_str());
 }
 
 }  // namespace
