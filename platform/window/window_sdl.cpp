@@ -8,7 +8,10 @@
 // while the context they belong to still exists.
 //
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
-// (forced on here) turn them into SDL_QUIT.
+// (forced on here) turn them into SDL_QUIT. SIGHUP (the terminal that started
+// the program closed) would kill it outright; it ends the run the same way
+// through a handler of ours. A lost X server ends the program with one line
+// (window/display_loss.h).
 //
 // The end-to-end test script (testing/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
@@ -16,7 +19,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -26,6 +32,7 @@
 #include "model/model_system.h"
 #include "render/renderer.h"
 #include "testing/test_script.h"
+#include "window/display_loss.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
@@ -69,6 +76,31 @@ struct WindowState {
 
 WindowState state;
 instance::Lock singleCopy;
+
+// SIGHUP: set by the handler, read by ProcessMessages.
+volatile std::sig_atomic_t hangUp = 0;
+struct sigaction previousHangUpAction;
+bool hangUpHandled = false;
+
+void OnHangUp(int) { hangUp = 1; }
+
+void HandleHangUp()
+{
+    if (hangUpHandled) return;
+    struct sigaction action {};
+    action.sa_handler = OnHangUp;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    hangUp = 0;
+    hangUpHandled = sigaction(SIGHUP, &action, &previousHangUpAction) == 0;
+}
+
+void StopHandlingHangUp()
+{
+    if (!hangUpHandled) return;
+    sigaction(SIGHUP, &previousHangUpAction, nullptr);
+    hangUpHandled = false;
+}
 
 // A program that calls on after a refusal (every frame, say) hears of it
 // once per operation until the platform next opens or closes.
@@ -195,6 +227,7 @@ void DrainEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    if (hangUp) state.closed = true;
 }
 
 void SetGLAttributes(bool multisample)
@@ -258,6 +291,8 @@ int FailInit()
 {
     input::Close();
     DestroyWindow();
+    display::StopReportingLostConnection();
+    StopHandlingHangUp();
     if (SDL_WasInit(0)) SDL_Quit();
     testscript::Unload();
     singleCopy.Release();
@@ -306,6 +341,8 @@ int InitPlatform()
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
+    HandleHangUp();
+    display::ReportLostConnection(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
     UpdateDrawableSize();
 
@@ -374,7 +411,9 @@ int EndPlatform()
     input::Close();
     testscript::Unload();
     DestroyWindow();
+    display::StopReportingLostConnection();
     SDL_Quit();
+    StopHandlingHangUp();
     singleCopy.Release();
     reported = Refusals();
     return 0;

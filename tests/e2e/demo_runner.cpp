@@ -164,14 +164,19 @@ int WaitExit(pid_t pid, int timeoutMs)
     }
 }
 
-RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds)
+pid_t StartScripted(const std::string& workDir, const std::string& script)
 {
     std::string scriptFile = workDir + "/script.txt";
     std::ofstream(scriptFile) << script;
-    pid_t pid = Spawn(workDir,
-                      {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_NO_PACING=1",
-                       "PLATFORM_TEST_SCRIPT=" + scriptFile},
-                      workDir + "/stderr.txt");
+    return Spawn(workDir,
+                 {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_NO_PACING=1",
+                  "PLATFORM_TEST_SCRIPT=" + scriptFile},
+                 workDir + "/stderr.txt");
+}
+
+RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds)
+{
+    pid_t pid = StartScripted(workDir, script);
     RunResult result;
     result.exitCode = WaitExit(pid, timeoutSeconds * 1000);
     result.errorOutput = ReadFile(workDir + "/stderr.txt");
@@ -343,6 +348,17 @@ void VirtualDisplay::Close(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window, False, NoEventMask, &event);
     XSync(d, False);
+}
+
+void VirtualDisplay::KillServer()
+{
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+    display_ = nullptr;
+    if (server_ > 0) {
+        kill(server_, SIGKILL);
+        waitpid(server_, nullptr, 0);
+    }
+    server_ = -1;
 }
 
 std::string DemoExecutable() { return DEMO_EXECUTABLE; }

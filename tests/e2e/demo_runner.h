@@ -37,6 +37,9 @@ struct RunResult {
 // script text (written to workDir/script.txt), pacing off. Waits for exit.
 RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds = 120);
 
+// The same run, not waited for: its pid (or -1).
+pid_t StartScripted(const std::string& workDir, const std::string& script);
+
 // A running Xvfb server of its own (display picked by the server).
 class VirtualDisplay {
 public:
@@ -53,6 +56,9 @@ public:
     void Key(unsigned long window, const char* keysym, bool down);
     Image Capture(unsigned long window);
     void Close(unsigned long window);
+    // Ends the server at once (after closing this side's connection), as
+    // when the X server of a desktop crashes.
+    void KillServer();
 
 private:
     pid_t server_ = -1;
