@@ -11,14 +11,26 @@ target_compile_definitions(xfile_tests PRIVATE
   ASSIMP_SAMPLES="/usr/share/assimp/models/X")
 gtest_discover_tests(xfile_tests)
 
-# libFuzzer target over ReadBuffer, built only with -DPLATFORM_FUZZ=ON (clang).
-# The reader's sources are compiled into it so they carry the fuzzer's
-# coverage instrumentation; `make fuzz` runs it from fuzz_corpus/.
+# libFuzzer targets, built only with -DPLATFORM_FUZZ=ON (clang): fuzz_xfile
+# over ReadBuffer, fuzz_pipeline over everything a loaded model goes through
+# before GL (animation, pose, mesh layout, texture paths). The sources they
+# exercise are compiled into them so they carry the fuzzer's coverage
+# instrumentation; `make fuzz` runs both.
 if(PLATFORM_FUZZ)
   file(GLOB XFILE_SOURCES ${CMAKE_SOURCE_DIR}/platform/xfile/*.cpp)
+  list(APPEND XFILE_SOURCES ${CMAKE_SOURCE_DIR}/platform/regular_file.cpp)
+  set(PIPELINE_SOURCES ${XFILE_SOURCES}
+    ${CMAKE_SOURCE_DIR}/platform/model/animation_sampling.cpp
+    ${CMAKE_SOURCE_DIR}/platform/model/pose.cpp
+    ${CMAKE_SOURCE_DIR}/platform/model/transform_math.cpp
+    ${CMAKE_SOURCE_DIR}/platform/render/mesh_geometry.cpp
+    ${CMAKE_SOURCE_DIR}/platform/render/texture_path.cpp)
   add_executable(fuzz_xfile ${CMAKE_CURRENT_LIST_DIR}/fuzz_xfile.cpp ${XFILE_SOURCES})
-  target_include_directories(fuzz_xfile PRIVATE ${CMAKE_SOURCE_DIR}/platform)
-  target_link_libraries(fuzz_xfile PRIVATE ZLIB::ZLIB PkgConfig::GLM)
-  target_compile_options(fuzz_xfile PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
-  target_link_options(fuzz_xfile PRIVATE -fsanitize=fuzzer,address,undefined)
+  add_executable(fuzz_pipeline ${CMAKE_CURRENT_LIST_DIR}/fuzz_pipeline.cpp ${PIPELINE_SOURCES})
+  foreach(target fuzz_xfile fuzz_pipeline)
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform)
+    target_link_libraries(${target} PRIVATE ZLIB::ZLIB PkgConfig::GLM)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  endforeach()
 endif()
