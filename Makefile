@@ -1,7 +1,7 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
 # make bench build and run the benchmarks
-# make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
+# make fuzz  build the libFuzzer targets (the .X reader, the whole model pipeline) with clang, run each 40 s
 
 JOBS ?= $(shell nproc)
 
@@ -44,14 +44,18 @@ deps:
 test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
 
-FUZZ_SECONDS ?= 60
+# Each fuzz target runs this long: the reader alone, then the whole pipeline
+# a loaded model goes through (seeded with every fixture model).
+FUZZ_SECONDS ?= 40
+FUZZ_OPTIONS = -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -rss_limit_mb=1024 -malloc_limit_mb=512 \
+  -timeout=10 -print_final_stats=1 -dict=tests/xfile/fuzz_xfile.dict
 fuzz: deps test-deps
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz --target fuzz_xfile -j $(JOBS)
-	mkdir -p build-fuzz/xfile-corpus
-	build-fuzz/tests/fuzz_xfile -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -rss_limit_mb=1024 \
-	  -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 -dict=tests/xfile/fuzz_xfile.dict \
-	  build-fuzz/xfile-corpus tests/xfile/fixtures
+	cmake --build --preset fuzz --target fuzz_xfile fuzz_pipeline -j $(JOBS)
+	mkdir -p build-fuzz/xfile-corpus build-fuzz/pipeline-corpus
+	build-fuzz/tests/fuzz_xfile $(FUZZ_OPTIONS) build-fuzz/xfile-corpus tests/xfile/fixtures
+	build-fuzz/tests/fuzz_pipeline $(FUZZ_OPTIONS) build-fuzz/pipeline-corpus tests/xfile/fixtures \
+	  tests/render/fixtures tests/model/fixtures tests/controller/fixtures tests/e2e/fixtures
 
 clean:
 	rm -rf build build-asan build-fuzz
