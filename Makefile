@@ -1,6 +1,7 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
 # make bench build and run the benchmarks
+# make soak  run the demo for 100,000 frames with random keys, headless and in Xvfb: memory, speed
 # make fuzz  build the libFuzzer targets (the .X reader, the whole model pipeline) with clang, run each 40 s
 
 JOBS ?= $(shell nproc)
@@ -15,7 +16,7 @@ TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
 
-.PHONY: run test bench build deps test-deps clean fuzz
+.PHONY: run test bench soak build deps test-deps clean fuzz
 
 run: deps build
 	cd build/demo && ./character-demo
@@ -38,10 +39,20 @@ bench: deps test-deps
 	cmake --build --preset default -j $(JOBS)
 	bench/run.sh
 
+soak: deps test-deps
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+	cmake --build --preset default -j $(JOBS)
+	bench/soak.sh build
+
 deps:
 	@tools/install-packages.sh $(BUILD_PACKAGES)
 
-test-deps:
+test-soak: deps test-deps
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+	cmake --build --preset default -j $(JOBS)
+	bench/soak.sh build
+
+deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
 
 # Each fuzz target runs this long: the reader alone, then the whole pipeline
