@@ -109,7 +109,7 @@ constexpr int AnimationSourceSelf = -1;
 
 // Choose a window (true) or full screen at the desktop's mode (false); before InitPlatform only. 0, or -1 when refused.
 int ChangeWindowMode(bool windowed);
-// Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3, another copy running: the diagnostic says which).
+// Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3, another copy running, no private folder for the single-copy lock: the diagnostic says which).
 int InitPlatform();
 // Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT/SIGHUP came (and from then on), or when not initialised.
 int ProcessMessages();
