@@ -4,8 +4,6 @@
 // the arrow keys, keypad 2/4/6/8 or the first game pad run it around in eight
 // directions. Everything it does per frame is in character_controller.cpp;
 // everything it draws, the platform draws.
-#include <SDL_main.h>  // Windows' GUI entry point maps onto main(); a plain main elsewhere
-
 #include "Platform.h"
 #include "character_controller.h"
 

@@ -48,6 +48,6 @@ void ReleaseAll();
 int AddModel(xfile::ModelData data, const std::string& folder, const std::string& name);
 
 // For reporting refused calls once rather than every frame, see
-// model/refusal_log.h (FirstRefusal).
+// diagnostics/report_once.h (diagnostics::FirstRefusal).
 
 }  // namespace models

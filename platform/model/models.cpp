@@ -14,26 +14,27 @@
 // The pose is recomputed lazily: every change (time, attach, detach, user
 // matrix) only marks it stale, and the next query (GetMeshMatrices when the
 // model is drawn, or GetFrameLocalMatrix) brings it up to date once.
-#include <climits>
 #include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Platform.h"
-#include "log.h"
+#include "diagnostics/log.h"
 #include "model/animation_sampling.h"
 #include "model/model_system.h"
 #include "model/pose.h"
-#include "model/refusal_log.h"
+#include "diagnostics/report_once.h"
 #include "model/transform_math.h"
 #include "xfile/xfile_reader.h"
 
 namespace models {
 namespace {
 
+using diagnostics::FirstRefusal;
+using diagnostics::NoIndex;
+
 constexpr int MaxAttachments = 8;  // per model; this program uses one at a time
-constexpr int NoIndex = INT_MIN;    // refusal key for operations without an index
 
 // Refusal keys for reasons other than a bad handle or index, so that one
 // reason already reported does not hide another for the same index.
@@ -195,7 +196,7 @@ const char* GetName(int model) { return IsLoaded(model) ? slots[model].name.c_st
 void ReleaseAll()
 {
     for (Slot& slot : slots) slot = Slot{};
-    ForgetAllRefusals();
+    diagnostics::ForgetAllRefusals();
 }
 
 int AddModel(xfile::ModelData data, const std::string& folder, const std::string& name)
@@ -227,7 +228,7 @@ int AddModel(xfile::ModelData data, const std::string& folder, const std::string
     slot.data = std::move(owned);
     slot.folder = folder;
     slot.name = name;
-    ForgetRefusals(model);
+    diagnostics::ForgetHandleRefusals(model);
     return model;
 }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "log.h"
+#include "diagnostics/log.h"
 #include "render/shaders.h"
 #include "render/texture_path.h"
 #include "render/textures.h"

@@ -25,9 +25,9 @@
 #include <cmath>
 
 #include "Platform.h"
-#include "log.h"
+#include "diagnostics/log.h"
 #include "model/model_system.h"
-#include "model/refusal_log.h"
+#include "diagnostics/report_once.h"
 #include "render/camera.h"
 #include "render/model_gpu.h"
 #include "render/renderer.h"
@@ -66,8 +66,6 @@ void UpdateViewProjection()
     state.cameraChanged = true;
 }
 
-// Refusal key for what names no handle ("not initialised") or no index.
-constexpr int NoIndex = INT_MIN;
 // Refusal key of a model whose pose is not finite.
 constexpr int NonFinitePose = INT_MIN + 1;
 
@@ -75,7 +73,7 @@ bool Refuse(const char* operation)
 {
     if (state.initialised) return false;
     // A program that keeps drawing after EndPlatform hears it once per operation.
-    if (models::FirstRefusal(operation, NoIndex, NoIndex))
+    if (diagnostics::FirstRefusal(operation))
         PlatformLog("%s: the platform is not initialised", operation);
     return true;
 }
@@ -237,7 +235,7 @@ int DrawModel(int model)
     if (!data || !models::GetPlacement(model, rotation, position)) {
         // A program may draw a failed handle every frame: say so once (and
         // not at all for -1, a failed load that was reported then).
-        if (models::FirstRefusal("DrawModel", model, NoIndex)) PlatformLog("DrawModel: model %d is not a loaded model", model);
+        if (diagnostics::FirstRefusal("DrawModel", model)) PlatformLog("DrawModel: model %d is not a loaded model", model);
         return -1;
     }
 
@@ -272,7 +270,7 @@ int DrawModel(int model)
     if (!finite) {
         // A huge key or matrix that overflowed, or a placement that is not a
         // number: the GPU would draw nothing, or garbage. Not drawn, said once.
-        if (models::FirstRefusal("DrawModel", model, NonFinitePose)) {
+        if (diagnostics::FirstRefusal("DrawModel", model, NonFinitePose)) {
             const char* frame = models::NonFiniteFrame(model);
             if (frame)
                 PlatformLog("DrawModel: model %d (%s): the pose is not finite from frame '%s' on at the attached "

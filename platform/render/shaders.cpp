@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "log.h"
+#include "diagnostics/log.h"
 
 namespace render {
 

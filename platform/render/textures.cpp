@@ -5,7 +5,7 @@
 
 #include <stb_image.h>
 
-#include "regular_file.h"
+#include "files/regular_file.h"
 
 namespace render {
 

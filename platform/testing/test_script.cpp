@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "log.h"
+#include "diagnostics/log.h"
 
 namespace testscript {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "log.h"
+#include "diagnostics/log.h"
 
 namespace display {
 namespace {

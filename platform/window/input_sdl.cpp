@@ -10,7 +10,8 @@
 // read through its mapping (left stick); any other joystick by its axes 0 and
 // 1. Hats, the D-pad and buttons never count.
 #include "Platform.h"
-#include "log.h"
+#include "diagnostics/log.h"
+#include "diagnostics/report_once.h"
 #include "window/input_events.h"
 #include "window/window.h"
 
@@ -38,8 +39,16 @@ struct Pad {
 };
 Pad pad;
 
-bool reportedBadSource = false;
-bool reportedClosed = false;
+// Refusals of ReadInput, each reported once while the platform is open (or
+// closed): a program asking every frame should not flood the log.
+const char ReadInputClosed[] = "ReadInput: closed";
+const char ReadInputBadSource[] = "ReadInput: source";
+
+void ForgetInputRefusals()
+{
+    diagnostics::ForgetOperationRefusals(ReadInputClosed);
+    diagnostics::ForgetOperationRefusals(ReadInputBadSource);
+}
 
 void ClosePad()
 {
@@ -113,7 +122,7 @@ void SetKey(SDL_Scancode key, bool held)
 void Open()
 {
     ClearKeys();
-    reportedBadSource = reportedClosed = false;
+    ForgetInputRefusals();
     ChooseFirstPad();
 }
 
@@ -146,7 +155,7 @@ void Close()
 {
     ClosePad();
     ClearKeys();
-    reportedBadSource = reportedClosed = false;
+    ForgetInputRefusals();
 }
 
 }  // namespace input
@@ -154,8 +163,7 @@ void Close()
 DirectionBits ReadInput(int source)
 {
     if (!window::IsOpen()) {
-        if (!input::reportedClosed) PlatformLog("ReadInput: the platform is not initialised");
-        input::reportedClosed = true;
+        if (diagnostics::FirstRefusal(input::ReadInputClosed)) PlatformLog("ReadInput: the platform is not initialised");
         return 0;
     }
     switch (source) {
@@ -166,11 +174,9 @@ DirectionBits ReadInput(int source)
     case InputPad1:
         return input::PadBits();
     default:
-        // Once: a program asking every frame should not flood the log.
-        if (!input::reportedBadSource)
+        if (diagnostics::FirstRefusal(input::ReadInputBadSource))
             PlatformLog("ReadInput: unknown input source 0x%x (known: 0x%x, 0x%x, 0x%x)", static_cast<unsigned>(source),
                         InputKeyboardAndPad1, InputKeyboard, InputPad1);
-        input::reportedBadSource = true;
         return 0;
     }
 }

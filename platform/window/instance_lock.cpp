@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "log.h"
+#include "diagnostics/log.h"
 
 namespace instance {
 namespace {

@@ -28,7 +28,8 @@
 #include <thread>
 
 #include "Platform.h"
-#include "log.h"
+#include "diagnostics/log.h"
+#include "diagnostics/report_once.h"
 #include "model/model_system.h"
 #include "render/renderer.h"
 #include "testing/test_script.h"
@@ -104,18 +105,14 @@ void StopHandlingHangUp()
 
 // A program that calls on after a refusal (every frame, say) hears of it
 // once per operation until the platform next opens or closes.
-struct Refusals {
-    bool changeWindowMode = false;
-    bool processMessages = false;
-    bool presentFrame = false;
-};
-Refusals reported;
+const char ChangeWindowModeName[] = "ChangeWindowMode";
+const char ProcessMessagesName[] = "ProcessMessages";
+const char PresentFrameName[] = "PresentFrame";
 
-bool FirstTime(bool& reportedBefore)
+void ForgetWindowRefusals()
 {
-    bool first = !reportedBefore;
-    reportedBefore = true;
-    return first;
+    for (const char* operation : {ChangeWindowModeName, ProcessMessagesName, PresentFrameName})
+        diagnostics::ForgetOperationRefusals(operation);
 }
 
 int64_t Now()
@@ -317,7 +314,7 @@ bool DrawableSize(int& width, int& height)
 int ChangeWindowMode(bool windowed)
 {
     if (state.open) {
-        if (FirstTime(reported.changeWindowMode))
+        if (diagnostics::FirstRefusal(ChangeWindowModeName))
             PlatformLog("ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
         return -1;
     }
@@ -337,6 +334,10 @@ int InitPlatform()
     // Pads are read even while another window has the focus.
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // The program's own main() is its entry point on every system (MinGW's
+    // start-up calls it in a GUI program too), so SDL's main wrapper, which
+    // would make every program include an SDL header, is not used.
+    SDL_SetMainReady();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
@@ -355,14 +356,14 @@ int InitPlatform()
         return FailInit();
     }
     state.open = true;
-    reported = Refusals();
+    ForgetWindowRefusals();
     return 0;
 }
 
 int ProcessMessages()
 {
     if (!state.open) {
-        if (FirstTime(reported.processMessages)) PlatformLog("ProcessMessages: the platform is not initialised");
+        if (diagnostics::FirstRefusal(ProcessMessagesName)) PlatformLog("ProcessMessages: the platform is not initialised");
         return -1;
     }
     testscript::BeforeProcessMessages();
@@ -378,7 +379,7 @@ int ProcessMessages()
 int PresentFrame()
 {
     if (!state.open) {
-        if (FirstTime(reported.presentFrame)) PlatformLog("PresentFrame: the platform is not initialised");
+        if (diagnostics::FirstRefusal(PresentFrameName)) PlatformLog("PresentFrame: the platform is not initialised");
         return -1;
     }
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);
@@ -415,6 +416,6 @@ int EndPlatform()
     SDL_Quit();
     StopHandlingHangUp();
     singleCopy.Release();
-    reported = Refusals();
+    ForgetWindowRefusals();
     return 0;
 }

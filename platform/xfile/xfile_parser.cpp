@@ -2,15 +2,16 @@
 //
 // Counts come from the file, so each one is checked against what the rest
 // of the data could hold before anything is sized by it; indices are checked
-// against the counts they refer to. A mesh is collected in file terms first
-// (vertices, polygons, per-corner normal indices) and turned into the
-// split-vertex, triangulated form at its closing brace, when every child
-// that contributes per-vertex data has been seen.
+// against the counts they refer to. A mesh is collected in file terms
+// (vertices, polygons, per-corner normal indices) and handed to the mesh
+// builder at its closing brace; the parser itself only reads.
 #include "xfile/xfile_parser.h"
 
 #include <algorithm>
 #include <cstring>
 #include <unordered_map>
+
+#include "xfile/mesh_builder.h"
 
 namespace xfile {
 namespace {
@@ -21,8 +22,6 @@ constexpr int MaxDepth = 128;
 // keeps what any file can make us hold to some hundred megabytes. Real models
 // have a few thousand.
 constexpr size_t MaxDataObjects = size_t(1) << 18;
-constexpr uint32_t None = 0xFFFFFFFFu;
-constexpr size_t MaxBonesPerMesh = 256;  // influenceBones holds a byte
 
 Matrix Identity()
 {
@@ -41,24 +40,6 @@ bool SameType(std::string_view a, const char* b)
 }
 
 std::string Str(std::string_view s) { return std::string(s); }
-
-// A mesh as the file states it, before vertices are split per normal.
-struct RawMesh {
-    std::string name;
-    int frame = -1;
-    std::vector<Vec3> positions;
-    std::vector<uint32_t> faceSizes;  // corners per face
-    std::vector<uint32_t> corners;    // vertex index per corner, faces in order
-    bool hasNormals = false;
-    std::vector<Vec3> normals;
-    std::vector<uint32_t> normalCorners;  // normal index per corner
-    std::vector<float> uvs;               // 2 per file vertex
-    std::vector<float> colors;            // 4 per file vertex
-    bool hasMaterialList = false;
-    std::vector<uint32_t> faceMaterials;
-    std::vector<Material> materials;
-    std::vector<SkinBone> bones;
-};
 
 // Numbers that only colour or shade a model may be non-finite in files real
 // exporters wrote (a degenerate face's normal comes out as "1.#QNAN0"): they
@@ -100,7 +81,6 @@ private:
     bool materialList(RawMesh& mesh);
     bool material(Material& material);
     bool skinWeights(RawMesh& mesh);
-    bool finishMesh(RawMesh& raw);
     bool animationSet(std::string_view name);
     bool animation(size_t set);
     bool animationKey(Channel& channel);
@@ -363,7 +343,9 @@ bool Parser::mesh(std::string_view name, int frameIndex)
             return skipBody();
         },
         [](std::string_view) { return true; });
-    return ok && finishMesh(raw);
+    if (!ok) return false;
+    m_.meshes.push_back(BuildMesh(std::move(raw)));
+    return true;
 }
 
 bool Parser::meshNormals(RawMesh& mesh)
@@ -543,125 +525,6 @@ bool Parser::skinWeights(RawMesh& mesh)
         if (!t_.readFloat(w)) return false;
     if (!readMatrix(bone.offset) || !skipChildren()) return false;
     mesh.bones.push_back(std::move(bone));
-    return true;
-}
-
-// Splits each file vertex by the normal index its corners use (the first
-// normal keeps the file's vertex, later ones append copies), fan-triangulates
-// the faces and spreads per-file-vertex data over the copies.
-bool Parser::finishMesh(RawMesh& raw)
-{
-    Mesh out;
-    out.name = std::move(raw.name);
-    out.frame = raw.frame;
-    const size_t nFile = raw.positions.size();
-
-    std::vector<uint32_t> cornerVertex;  // final vertex per corner
-    out.originalVertex.resize(nFile);
-    for (size_t i = 0; i < nFile; ++i) out.originalVertex[i] = static_cast<uint32_t>(i);
-    if (raw.hasNormals) {
-        std::vector<uint32_t> normalOf(nFile, None);  // normal index per final vertex
-        // Copies by (file vertex, normal index): a vertex may be split many
-        // times, so finding its copy must not walk a list.
-        std::unordered_map<uint64_t, uint32_t> copies;
-        cornerVertex.resize(raw.corners.size());
-        for (size_t c = 0; c < raw.corners.size(); ++c) {
-            uint32_t v = raw.corners[c], n = raw.normalCorners[c];
-            if (normalOf[v] == None) normalOf[v] = n;
-            if (normalOf[v] == n) {
-                cornerVertex[c] = v;
-                continue;
-            }
-            auto inserted = copies.emplace((static_cast<uint64_t>(v) << 32) | n,
-                                           static_cast<uint32_t>(out.originalVertex.size()));
-            if (inserted.second) {
-                out.originalVertex.push_back(v);
-                normalOf.push_back(n);
-            }
-            cornerVertex[c] = inserted.first->second;
-        }
-        out.normals.resize(out.originalVertex.size(), Vec3{0, 0, 0});
-        for (size_t i = 0; i < normalOf.size(); ++i)
-            if (normalOf[i] != None) out.normals[i] = raw.normals[normalOf[i]];
-    }
-    const std::vector<uint32_t>& corner = raw.hasNormals ? cornerVertex : raw.corners;
-    const size_t nOut = out.originalVertex.size();
-
-    out.positions.resize(nOut);
-    for (size_t i = 0; i < nOut; ++i) out.positions[i] = raw.positions[out.originalVertex[i]];
-    if (!raw.uvs.empty()) {
-        out.uvs.resize(nOut * 2);
-        for (size_t i = 0; i < nOut; ++i) {
-            out.uvs[i * 2] = raw.uvs[out.originalVertex[i] * 2];
-            out.uvs[i * 2 + 1] = raw.uvs[out.originalVertex[i] * 2 + 1];
-        }
-    }
-    if (!raw.colors.empty()) {
-        out.colors.resize(nOut * 4);
-        for (size_t i = 0; i < nOut; ++i)
-            std::copy_n(raw.colors.begin() + static_cast<long>(out.originalVertex[i]) * 4, 4,
-                        out.colors.begin() + static_cast<long>(i) * 4);
-    }
-
-    size_t triangles = 0;
-    for (uint32_t size : raw.faceSizes) triangles += size >= 3 ? size - 2 : 0;
-    out.indices.reserve(triangles * 3);
-    out.triangleFace.reserve(triangles);
-    out.triangleMaterial.reserve(triangles);
-    size_t first = 0;
-    for (size_t f = 0; f < raw.faceSizes.size(); ++f) {
-        uint32_t size = raw.faceSizes[f];
-        uint32_t mat = 0;
-        if (!raw.faceMaterials.empty())
-            mat = raw.faceMaterials[std::min(f, raw.faceMaterials.size() - 1)];
-        for (uint32_t k = 1; k + 1 < size; ++k) {
-            out.indices.push_back(corner[first]);
-            out.indices.push_back(corner[first + k]);
-            out.indices.push_back(corner[first + k + 1]);
-            out.triangleFace.push_back(static_cast<uint32_t>(f));
-            out.triangleMaterial.push_back(mat);
-        }
-        first += size;
-    }
-    out.materials = std::move(raw.materials);
-
-    if (!raw.bones.empty()) {
-        // The four strongest influences per file vertex, strongest first.
-        std::vector<float> weight(nFile * 4, 0.0f);
-        std::vector<uint8_t> bone(nFile * 4, 0);
-        for (size_t b = 0; b < raw.bones.size(); ++b) {
-            const SkinBone& sb = raw.bones[b];
-            for (size_t i = 0; i < sb.vertices.size(); ++i) {
-                float w = sb.weights[i];
-                if (!(w > 0)) continue;
-                float* ws = &weight[sb.vertices[i] * 4];
-                uint8_t* bs = &bone[sb.vertices[i] * 4];
-                int slot = 4;
-                while (slot > 0 && ws[slot - 1] < w) --slot;
-                if (slot == 4) continue;
-                for (int s = 3; s > slot; --s) {
-                    ws[s] = ws[s - 1];
-                    bs[s] = bs[s - 1];
-                }
-                ws[slot] = w;
-                bs[slot] = static_cast<uint8_t>(b);
-            }
-        }
-        for (size_t v = 0; v < nFile; ++v) {
-            float sum = weight[v * 4] + weight[v * 4 + 1] + weight[v * 4 + 2] + weight[v * 4 + 3];
-            if (sum > 0)
-                for (int s = 0; s < 4; ++s) weight[v * 4 + s] /= sum;
-        }
-        out.influenceWeights.resize(nOut * 4);
-        out.influenceBones.resize(nOut * 4);
-        for (size_t i = 0; i < nOut; ++i) {
-            size_t from = out.originalVertex[i] * 4;
-            std::copy_n(weight.begin() + static_cast<long>(from), 4, out.influenceWeights.begin() + static_cast<long>(i) * 4);
-            std::copy_n(bone.begin() + static_cast<long>(from), 4, out.influenceBones.begin() + static_cast<long>(i) * 4);
-        }
-        out.bones = std::move(raw.bones);
-    }
-    m_.meshes.push_back(std::move(out));
     return true;
 }
 

@@ -8,16 +8,16 @@
 #include <new>
 #include <vector>
 
-#include "regular_file.h"
-
-#include "xfile/xfile_inflate.h"
+#include "files/regular_file.h"
+#include "xfile/mszip.h"
+#include "xfile/xfile_format.h"
 #include "xfile/xfile_parser.h"
 #include "xfile/xfile_tokenizer.h"
 
 namespace xfile {
 namespace {
 
-constexpr size_t HeaderSize = 16;
+constexpr size_t HeaderSize = header::Size;
 // Far beyond any model: keeps a stray path, or a small compressed file
 // claiming a huge inflated size, from eating memory.
 constexpr long long MaxFileSize = 1LL << 30;
@@ -34,7 +34,8 @@ constexpr size_t ReadPiece = 1 << 20;
 // A 4-byte header field, quoted for a message (it may hold any byte).
 std::string Field(const uint8_t* p) { return "'" + Printable(std::string(reinterpret_cast<const char*>(p), 4)) + "'"; }
 
-struct Header {
+// What the header says of the body.
+struct BodyKind {
     bool text = false;
     bool compressed = false;
     bool doubles = false;
@@ -42,30 +43,32 @@ struct Header {
 
 // The 16-byte header alone, so a file that is not a model is refused before
 // the rest of it is read.
-bool CheckHeader(const uint8_t* data, size_t size, const std::string& name, Header& header, std::string& error)
+bool CheckHeader(const uint8_t* data, size_t size, const std::string& name, BodyKind& kind, std::string& error)
 {
-    if (size < HeaderSize || std::memcmp(data, "xof ", 4) != 0) {
+    if (size < HeaderSize || !header::Is(data, header::Magic)) {
         error = name + ": byte 0: expected the header 'xof 0303txt 0032' of a .X file";
         return false;
     }
-    if (std::memcmp(data + 4, "0302", 4) != 0 && std::memcmp(data + 4, "0303", 4) != 0) {
-        error = name + ": byte 4: expected version 0302 or 0303, found " + Field(data + 4);
+    const uint8_t* version = data + header::VersionAt;
+    if (!header::Is(version, header::Version0302) && !header::Is(version, header::Version0303)) {
+        error = name + ": byte 4: expected version 0302 or 0303, found " + Field(version);
         return false;
     }
-    const uint8_t* format = data + 8;
-    bool text = std::memcmp(format, "txt ", 4) == 0, binary = std::memcmp(format, "bin ", 4) == 0;
-    bool textZip = std::memcmp(format, "tzip", 4) == 0, binaryZip = std::memcmp(format, "bzip", 4) == 0;
+    const uint8_t* format = data + header::FormatAt;
+    bool text = header::Is(format, header::Text), binary = header::Is(format, header::Binary);
+    bool textZip = header::Is(format, header::CompressedText), binaryZip = header::Is(format, header::CompressedBinary);
     if (!text && !binary && !textZip && !binaryZip) {
         error = name + ": byte 8: expected the format 'txt ', 'bin ', 'tzip' or 'bzip', found " + Field(format);
         return false;
     }
-    header.doubles = std::memcmp(data + 12, "0064", 4) == 0;
-    if (!header.doubles && std::memcmp(data + 12, "0032", 4) != 0) {
-        error = name + ": byte 12: expected the float size 0032 or 0064, found " + Field(data + 12);
+    const uint8_t* floatSize = data + header::FloatSizeAt;
+    kind.doubles = header::Is(floatSize, header::Float64);
+    if (!kind.doubles && !header::Is(floatSize, header::Float32)) {
+        error = name + ": byte 12: expected the float size 0032 or 0064, found " + Field(floatSize);
         return false;
     }
-    header.text = text || textZip;
-    header.compressed = textZip || binaryZip;
+    kind.text = text || textZip;
+    kind.compressed = textZip || binaryZip;
     return true;
 }
 
@@ -86,13 +89,13 @@ bool CheckText(const uint8_t* body, size_t size, bool inflated, std::string& err
 
 bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelData& out, std::string& error)
 {
-    Header header;
-    if (!CheckHeader(data, size, name, header, error)) return false;
+    BodyKind kind;
+    if (!CheckHeader(data, size, name, kind, error)) return false;
 
     std::vector<uint8_t> inflated;
     const uint8_t* body = data + HeaderSize;
     size_t bodySize = size - HeaderSize;
-    if (header.compressed) {
+    if (kind.compressed) {
         std::string why;
         uint64_t limit = std::max(InflatedFloor, static_cast<uint64_t>(bodySize) * MaxInflationRatio);
         if (!InflateMszip(body, bodySize, std::min<uint64_t>(limit, MaxFileSize), inflated, why)) {
@@ -102,12 +105,12 @@ bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelD
         body = inflated.data();
         bodySize = inflated.size();
     }
-    if (header.text && !CheckText(body, bodySize, header.compressed, error)) {
+    if (kind.text && !CheckText(body, bodySize, kind.compressed, error)) {
         error = name + ": " + error;
         return false;
     }
-    auto encoding = header.text ? Tokenizer::Encoding::Text : Tokenizer::Encoding::Binary;
-    Tokenizer tokens(body, bodySize, encoding, header.doubles, header.compressed ? 0 : HeaderSize, header.compressed);
+    auto encoding = kind.text ? Tokenizer::Encoding::Text : Tokenizer::Encoding::Binary;
+    Tokenizer tokens(body, bodySize, encoding, kind.doubles, kind.compressed ? 0 : HeaderSize, kind.compressed);
     if (!ParseModel(tokens, out)) {
         error = name + ": " + tokens.error();
         return false;
@@ -124,8 +127,8 @@ bool ReadWhole(std::FILE* file, long long size, const std::string& path, std::ve
     bytes.resize(HeaderSize);
     size_t got = std::fread(bytes.data(), 1, HeaderSize, file);
     bytes.resize(got);
-    Header header;
-    if (!CheckHeader(bytes.data(), bytes.size(), path, header, error)) return false;
+    BodyKind kind;
+    if (!CheckHeader(bytes.data(), bytes.size(), path, kind, error)) return false;
     if (size > MaxFileSize) {
         error = path + ": the file is larger than 1 GiB, too large for a model";
         return false;
@@ -137,7 +140,7 @@ bool ReadWhole(std::FILE* file, long long size, const std::string& path, std::ve
         size_t n = std::fread(bytes.data() + at, 1, ReadPiece, file);
         bytes.resize(at + n);
         if (n == 0) break;
-        if (header.text && !header.compressed && std::memchr(bytes.data() + at, 0, n)) break;
+        if (kind.text && !kind.compressed && std::memchr(bytes.data() + at, 0, n)) break;
         if (bytes.size() > static_cast<size_t>(MaxFileSize)) {  // grew while being read
             error = path + ": the file is larger than 1 GiB, too large for a model";
             return false;

@@ -1,6 +1,8 @@
 // xfile_tokenizer.cpp: lexing of the text and binary .X encodings.
 #include "xfile/xfile_tokenizer.h"
 
+#include "xfile/xfile_format.h"
+
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -9,51 +11,6 @@
 
 namespace xfile {
 namespace {
-
-// Character classes of the text encoding. A name or number is any run of
-// characters that are neither space nor punctuation.
-enum : uint8_t { Space = 1, Punct = 2 };
-
-struct CharTable {
-    uint8_t cls[256] = {};
-    constexpr CharTable()
-    {
-        for (int c = 0; c <= 32; ++c) cls[c] = Space;  // control bytes separate like blanks
-        cls[127] = Space;
-        const char* punct = "{}[]();,<>\"";
-        for (const char* p = punct; *p; ++p) cls[static_cast<uint8_t>(*p)] = Punct;
-    }
-};
-constexpr CharTable kChars;
-
-// Binary token codes.
-enum : uint16_t {
-    TokName = 1, TokString = 2, TokInteger = 3, TokGuid = 5, TokIntegerList = 6, TokFloatList = 7,
-    TokOBrace = 10, TokCBrace = 11, TokOParen = 12, TokCParen = 13, TokOBracket = 14,
-    TokCBracket = 15, TokOAngle = 16, TokCAngle = 17, TokDot = 18, TokComma = 19,
-    TokSemicolon = 20, TokTemplate = 31, TokFirstType = 40, TokLastType = 52,
-};
-
-inline uint16_t Load16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Load32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline float LoadFloat(const uint8_t* p)
-{
-    uint32_t bits = Load32(p);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-inline double LoadDouble(const uint8_t* p)
-{
-    uint64_t bits = Load32(p) | (static_cast<uint64_t>(Load32(p + 4)) << 32);
-    double d;
-    std::memcpy(&d, &bits, 8);
-    return d;
-}
 
 // A short, printable quote of what was found, for messages.
 std::string Quote(const uint8_t* start, const uint8_t* end)
@@ -213,10 +170,10 @@ void Tokenizer::skipTextSpace()
 {
     while (pos_ < end_) {
         uint8_t c = *pos_;
-        if (kChars.cls[c] & Space) {
+        if (text::IsBlank(c)) {
             if (c == '\n') ++line_;
             ++pos_;
-        } else if (c == '#' || (c == '/' && pos_ + 1 < end_ && pos_[1] == '/')) {
+        } else if (c == text::CommentChar || (c == '/' && pos_ + 1 < end_ && pos_[1] == '/')) {
             const void* nl = std::memchr(pos_, '\n', static_cast<size_t>(end_ - pos_));
             pos_ = nl ? static_cast<const uint8_t*>(nl) : end_;
         } else {
@@ -230,9 +187,9 @@ const uint8_t* Tokenizer::textRunEnd(const uint8_t* start) const
     const uint8_t* p = start;
     while (p < end_) {
         uint8_t c = *p;
-        if (kChars.cls[c]) break;
+        if (text::Chars.of[c]) break;
         // '#' starts a comment except inside "1.#IND00"-style numbers.
-        if (c == '#' && !(p > start && p[-1] == '.')) break;
+        if (c == text::CommentChar && !(p > start && p[-1] == '.')) break;
         if (c == '/' && p + 1 < end_ && p[1] == '/') break;
         ++p;
     }
@@ -315,7 +272,7 @@ bool Tokenizer::readTextNumber(double& value, bool& integral, uint64_t& integer)
         } else if (c == '\n') {
             ++line_;
             ++pos_;
-        } else if ((kChars.cls[c] & Space) || c == '#' || c == '/') {
+        } else if (text::IsBlank(c) || c == text::CommentChar || c == '/') {
             const uint8_t* before = pos_;
             skipTextSpace();
             if (pos_ == before) break;  // a lone '/': not a comment
@@ -354,7 +311,7 @@ bool Tokenizer::readTextNumber(double& value, bool& integral, uint64_t& integer)
         }
         any = any || p > fracStart;
     }
-    if (any && (p == end_ || (kChars.cls[*p] && *p != '"'))) {
+    if (any && (p == end_ || (text::Chars.of[*p] && *p != '"'))) {
         if (!dot && !negative) {
             integral = true;
             integer = mantissa;
@@ -391,68 +348,68 @@ bool Tokenizer::nextBinary(Token& token)
     pos_ += 2;
     left -= 2;
     switch (code) {
-    case TokName:
-    case TokString: {
+    case binary::Name:
+    case binary::String: {
         if (left < 4) return fail("expected a length after the name or string token");
         uint32_t n = Load32(pos_);
-        size_t limit = code == TokName ? MaxNameLength : MaxStringLength;
+        size_t limit = code == binary::Name ? MaxNameLength : MaxStringLength;
         if (n > limit)
-            return fail(std::string("expected a ") + (code == TokName ? "name" : "string") + " of at most " +
+            return fail(std::string("expected a ") + (code == binary::Name ? "name" : "string") + " of at most " +
                         std::to_string(limit) + " characters, found a length of " + std::to_string(n));
         if (n > left - 4) return fail("expected " + std::to_string(n) + " bytes of text, found " +
                                       std::to_string(left - 4));
         token.text = std::string_view(reinterpret_cast<const char*>(pos_ + 4), n);
         pos_ += 4 + n;
-        if (code == TokName) {
+        if (code == binary::Name) {
             token.kind = TokenKind::Name;
             return true;
         }
         token.kind = TokenKind::String;
         // Files end a string with a 2-byte ';' or ',' token; the published
         // table says a DWORD, so also swallow the two zero bytes of that form.
-        if (end_ - pos_ >= 2 && (Load16(pos_) == TokSemicolon || Load16(pos_) == TokComma)) {
+        if (end_ - pos_ >= 2 && (Load16(pos_) == binary::Semicolon || Load16(pos_) == binary::Comma)) {
             pos_ += 2;
             if (end_ - pos_ >= 2 && Load16(pos_) == 0) pos_ += 2;
         }
         return true;
     }
-    case TokInteger:
+    case binary::Integer:
         if (left < 4) return fail("expected a 4-byte integer");
         token.kind = TokenKind::Integer;
         token.number = Load32(pos_);
         pos_ += 4;
         return true;
-    case TokGuid:
+    case binary::Guid:
         if (left < 16) return fail("expected a 16-byte GUID");
         token.kind = TokenKind::Guid;
         pos_ += 16;
         return true;
-    case TokIntegerList:
-    case TokFloatList: {
+    case binary::IntegerList:
+    case binary::FloatList: {
         if (left < 4) return fail("expected a list length");
         uint64_t n = Load32(pos_);
-        uint64_t size = code == TokIntegerList ? 4 : (doubles_ ? 8 : 4);
+        uint64_t size = code == binary::IntegerList ? 4 : (doubles_ ? 8 : 4);
         if (n * size > left - 4)
             return fail("expected " + std::to_string(n) + " list entries, the data holds " +
                         std::to_string((left - 4) / size));
-        token.kind = code == TokIntegerList ? TokenKind::IntegerList : TokenKind::FloatList;
+        token.kind = code == binary::IntegerList ? TokenKind::IntegerList : TokenKind::FloatList;
         pos_ += 4 + n * size;
         return true;
     }
-    case TokOBrace: token.kind = TokenKind::OpenBrace; return true;
-    case TokCBrace: token.kind = TokenKind::CloseBrace; return true;
-    case TokOParen: token.kind = TokenKind::OpenParen; return true;
-    case TokCParen: token.kind = TokenKind::CloseParen; return true;
-    case TokOBracket: token.kind = TokenKind::OpenBracket; return true;
-    case TokCBracket: token.kind = TokenKind::CloseBracket; return true;
-    case TokOAngle: token.kind = TokenKind::OpenAngle; return true;
-    case TokCAngle: token.kind = TokenKind::CloseAngle; return true;
-    case TokDot: token.kind = TokenKind::Dot; return true;
-    case TokComma: token.kind = TokenKind::Comma; return true;
-    case TokSemicolon: token.kind = TokenKind::Semicolon; return true;
-    case TokTemplate: token.kind = TokenKind::Template; return true;
+    case binary::OpenBrace: token.kind = TokenKind::OpenBrace; return true;
+    case binary::CloseBrace: token.kind = TokenKind::CloseBrace; return true;
+    case binary::OpenParen: token.kind = TokenKind::OpenParen; return true;
+    case binary::CloseParen: token.kind = TokenKind::CloseParen; return true;
+    case binary::OpenBracket: token.kind = TokenKind::OpenBracket; return true;
+    case binary::CloseBracket: token.kind = TokenKind::CloseBracket; return true;
+    case binary::OpenAngle: token.kind = TokenKind::OpenAngle; return true;
+    case binary::CloseAngle: token.kind = TokenKind::CloseAngle; return true;
+    case binary::Dot: token.kind = TokenKind::Dot; return true;
+    case binary::Comma: token.kind = TokenKind::Comma; return true;
+    case binary::Semicolon: token.kind = TokenKind::Semicolon; return true;
+    case binary::Template: token.kind = TokenKind::Template; return true;
     default:
-        if (code >= TokFirstType && code <= TokLastType) {
+        if (code >= binary::FirstType && code <= binary::LastType) {
             token.kind = TokenKind::TypeWord;
             return true;
         }
@@ -482,11 +439,11 @@ bool Tokenizer::readBinaryNumber(double& value, bool& integral, uint64_t& intege
         size_t left = static_cast<size_t>(end_ - pos_);
         if (left < 2) return fail("expected a number, found the end of the data");
         uint16_t code = Load16(pos_);
-        if (code == TokComma || code == TokSemicolon) {
+        if (code == binary::Comma || code == binary::Semicolon) {
             pos_ += 2;
             continue;
         }
-        if (code == TokInteger) {
+        if (code == binary::Integer) {
             if (left < 6) return fail("expected a 4-byte integer");
             integer = Load32(pos_ + 2);
             value = static_cast<double>(integer);
@@ -494,10 +451,10 @@ bool Tokenizer::readBinaryNumber(double& value, bool& integral, uint64_t& intege
             pos_ += 6;
             return true;
         }
-        if (code == TokIntegerList || code == TokFloatList) {
+        if (code == binary::IntegerList || code == binary::FloatList) {
             if (left < 6) return fail("expected a list length");
             uint64_t n = Load32(pos_ + 2);
-            bool floats = code == TokFloatList;
+            bool floats = code == binary::FloatList;
             uint64_t size = floats && doubles_ ? 8 : 4;
             if (n * size > left - 6)
                 return fail("expected " + std::to_string(n) + " list entries, the data holds " +
@@ -599,7 +556,7 @@ bool Tokenizer::skipGuidIfPresent()
         return true;
     }
     listLeft_ = 0;
-    if (end_ - pos_ >= 2 && Load16(pos_) == TokGuid) {
+    if (end_ - pos_ >= 2 && Load16(pos_) == binary::Guid) {
         Token t;
         return nextBinary(t);
     }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "xfile/xfile_format.h"  // MaxNameLength, MaxStringLength
+
 namespace xfile {
 
 enum class TokenKind : uint8_t {
@@ -49,10 +51,6 @@ struct Token {
 // `text` with control characters replaced, so a message built from names
 // in the file (binary names may hold any byte) stays one line.
 std::string Printable(std::string_view text);
-
-// Bounds that keep hostile input from costing unbounded memory or stack.
-constexpr size_t MaxNameLength = 1024;
-constexpr size_t MaxStringLength = 4096;
 
 class Tokenizer {
 public:

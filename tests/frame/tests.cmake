@@ -5,6 +5,6 @@ add_executable(frame_tests
   ${PROJECT_SOURCE_DIR}/tests/support/headless_gl.cpp)
 target_include_directories(frame_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 target_compile_definitions(frame_tests PRIVATE BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x")
-target_link_libraries(frame_tests PRIVATE platform GTest::gtest)
+target_link_libraries(frame_tests PRIVATE platform_internal GTest::gtest)
 add_dependencies(frame_tests dxchara)
 gtest_discover_tests(frame_tests)

@@ -4,12 +4,8 @@
 add_executable(render_cpu_tests
   ${CMAKE_CURRENT_LIST_DIR}/camera_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/texture_path_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp
-  ${PROJECT_SOURCE_DIR}/platform/render/camera.cpp
-  ${PROJECT_SOURCE_DIR}/platform/render/texture_path.cpp
-  ${PROJECT_SOURCE_DIR}/platform/render/mesh_geometry.cpp)
-target_include_directories(render_cpu_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform)
-target_link_libraries(render_cpu_tests PRIVATE PkgConfig::GLM GTest::gtest_main)
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp)
+target_link_libraries(render_cpu_tests PRIVATE platform_render_core GTest::gtest_main)
 gtest_discover_tests(render_cpu_tests)
 
 add_executable(render_pixel_tests
@@ -17,9 +13,9 @@ add_executable(render_pixel_tests
   ${PROJECT_SOURCE_DIR}/tests/support/headless_gl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_pixel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_model_test.cpp)
-target_include_directories(render_pixel_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/tests/support)
+target_include_directories(render_pixel_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 target_compile_definitions(render_pixel_tests PRIVATE
   RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
   RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
-target_link_libraries(render_pixel_tests PRIVATE platform PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
+target_link_libraries(render_pixel_tests PRIVATE platform_internal PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
 gtest_discover_tests(render_pixel_tests)

@@ -9,7 +9,7 @@ add_executable(window_tests
   ${CMAKE_CURRENT_LIST_DIR}/input_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pacing_test.cpp)
 target_include_directories(window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/support)
-target_link_libraries(window_tests PRIVATE platform PkgConfig::SDL2 GTest::gmock GTest::gtest)
+target_link_libraries(window_tests PRIVATE platform_internal PkgConfig::SDL2 GTest::gmock GTest::gtest)
 target_compile_definitions(window_tests PRIVATE BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x")
 add_dependencies(window_tests dxchara)
 gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 30)

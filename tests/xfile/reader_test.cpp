@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cctype>
 #include <cmath>
@@ -15,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "../support/fifo_watch.h"
+#include "fifo_watch.h"
+#include "model_compare.h"
+#include "mszip_codec.h"
 #include "xfile/xfile_reader.h"
 
 namespace {
@@ -70,112 +71,13 @@ struct Bin {
     std::string file(const char* format = "bin ") const { return std::string("xof 0303") + format + "0032" + bytes; }
 };
 
-// One MSZIP block per 32 KB of `body`, each deflated with the previous block
-// as its dictionary.
-std::string Mszip(const std::string& body, uint32_t claimedTotal = 0)
-{
-    std::string out(4, '\0');
-    uint32_t total = claimedTotal ? claimedTotal : static_cast<uint32_t>(body.size() + 16);
-    std::memcpy(&out[0], &total, 4);
-    for (size_t at = 0; at < body.size(); at += 32768) {
-        size_t n = std::min<size_t>(32768, body.size() - at);
-        z_stream z{};
-        deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-        if (at > 0)
-            deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(body.data() + at - 32768), 32768);
-        std::string packed(deflateBound(&z, n) + 16, '\0');
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data() + at));
-        z.avail_in = static_cast<uInt>(n);
-        z.next_out = reinterpret_cast<Bytef*>(&packed[0]);
-        z.avail_out = static_cast<uInt>(packed.size());
-        deflate(&z, Z_FINISH);
-        packed.resize(packed.size() - z.avail_out);
-        deflateEnd(&z);
-        uint16_t sizes[2] = {static_cast<uint16_t>(n), static_cast<uint16_t>(packed.size() + 2)};
-        out.append(reinterpret_cast<const char*>(sizes), 4);
-        out += "CK" + packed;
-    }
-    return out;
-}
-
 // ---- the model in every encoding -------------------------------------------------
-
-// Bit-exact equality of two arrays of plain values (floats compare by bits).
-template <class T>
-bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-void ExpectSameMatrix(const Matrix& a, const Matrix& b)
-{
-    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a));
-}
-
-void ExpectSameModel(const ModelData& a, const ModelData& b)
-{
-    ASSERT_EQ(a.frames.size(), b.frames.size());
-    for (size_t i = 0; i < a.frames.size(); ++i) {
-        EXPECT_EQ(a.frames[i].name, b.frames[i].name);
-        EXPECT_EQ(a.frames[i].parent, b.frames[i].parent);
-        ExpectSameMatrix(a.frames[i].local, b.frames[i].local);
-    }
-    ASSERT_EQ(a.meshes.size(), b.meshes.size());
-    for (size_t i = 0; i < a.meshes.size(); ++i) {
-        const xfile::Mesh &x = a.meshes[i], &y = b.meshes[i];
-        EXPECT_EQ(x.name, y.name);
-        EXPECT_EQ(x.frame, y.frame);
-        EXPECT_TRUE(SameBytes(x.positions, y.positions));
-        EXPECT_TRUE(SameBytes(x.normals, y.normals));
-        EXPECT_EQ(x.uvs, y.uvs);
-        EXPECT_EQ(x.colors, y.colors);
-        EXPECT_EQ(x.originalVertex, y.originalVertex);
-        EXPECT_EQ(x.indices, y.indices);
-        EXPECT_EQ(x.triangleMaterial, y.triangleMaterial);
-        EXPECT_EQ(x.triangleFace, y.triangleFace);
-        ASSERT_EQ(x.materials.size(), y.materials.size());
-        for (size_t m = 0; m < x.materials.size(); ++m) {
-            EXPECT_EQ(0, std::memcmp(x.materials[m].diffuse, y.materials[m].diffuse, sizeof(float) * 11));
-            EXPECT_EQ(x.materials[m].texture, y.materials[m].texture);
-        }
-        ASSERT_EQ(x.bones.size(), y.bones.size());
-        for (size_t k = 0; k < x.bones.size(); ++k) {
-            EXPECT_EQ(x.bones[k].frameName, y.bones[k].frameName);
-            EXPECT_EQ(x.bones[k].frame, y.bones[k].frame);
-            EXPECT_EQ(x.bones[k].vertices, y.bones[k].vertices);
-            EXPECT_EQ(x.bones[k].weights, y.bones[k].weights);
-            ExpectSameMatrix(x.bones[k].offset, y.bones[k].offset);
-        }
-        EXPECT_EQ(x.influenceBones, y.influenceBones);
-        EXPECT_EQ(x.influenceWeights, y.influenceWeights);
-    }
-    ASSERT_EQ(a.animationSets.size(), b.animationSets.size());
-    for (size_t s = 0; s < a.animationSets.size(); ++s) {
-        const xfile::AnimationSet &x = a.animationSets[s], &y = b.animationSets[s];
-        EXPECT_EQ(x.name, y.name);
-        EXPECT_EQ(x.length, y.length);
-        ASSERT_EQ(x.channels.size(), y.channels.size());
-        for (size_t c = 0; c < x.channels.size(); ++c) {
-            const xfile::Channel &p = x.channels[c], &q = y.channels[c];
-            EXPECT_EQ(p.frame, q.frame);
-            EXPECT_TRUE(SameBytes(p.rotations, q.rotations));
-            EXPECT_TRUE(SameBytes(p.scales, q.scales));
-            EXPECT_TRUE(SameBytes(p.positions, q.positions));
-            EXPECT_TRUE(SameBytes(p.matrices, q.matrices));
-            EXPECT_EQ(p.open, q.open);
-            EXPECT_EQ(p.linearPositions, q.linearPositions);
-        }
-    }
-    EXPECT_EQ(a.ticksPerSecond, b.ticksPerSecond);
-    EXPECT_EQ(a.ticksPerSecondGiven, b.ticksPerSecondGiven);
-    EXPECT_EQ(a.warnings, b.warnings);
-}
 
 class Encoding : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Encoding, ReadsTheSameModelAsText)
 {
-    ExpectSameModel(Load(Fixture("model_txt_0032.x")), Load(Fixture(GetParam())));
+    support::ExpectSameModel(Load(Fixture("model_txt_0032.x")), Load(Fixture(GetParam())), support::ModelFields::All);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Encoding,
@@ -488,7 +390,7 @@ std::vector<Malformed> MalformedCases()
          "byte 16: expected 50 bytes of text, found 3"},
         {"binary structure where a number belongs", Bin().name("Mesh").open().open().close().file(),
          "byte 28: expected a number, found '{'"},
-        {"compressed size that the blocks do not add up to", "xof 0303bzip0032" + Mszip(Bin().name("Frame").open().close().bytes, 500000),
+        {"compressed size that the blocks do not add up to", "xof 0303bzip0032" + support::PackMszip(Bin().name("Frame").open().close().bytes, 500000),
          "byte 16: expected blocks totalling 499984 bytes as the header says, found 15"},
         {"compressed file claiming more than 1 GiB inflated", "xof 0303bzip0032" + std::string("\x11\0\0\x40", 4),
          "byte 16: expected an inflated size of at most 67108864 bytes, found 1073741825"},
@@ -497,7 +399,7 @@ std::vector<Malformed> MalformedCases()
          "byte 16: expected an inflated size of at most 67108864 bytes, found 100000000"},
         {"text holding a zero byte", Text("Frame A {\n}\n") + std::string(100, '\0'),
          "line 3: expected text, found a zero byte"},
-        {"compressed text holding a zero byte", "xof 0303tzip0032" + Mszip("Frame A {}\n\n" + std::string(5000, '\0')),
+        {"compressed text holding a zero byte", "xof 0303tzip0032" + support::PackMszip("Frame A {}\n\n" + std::string(5000, '\0')),
          "line 3 of the inflated text: expected text, found a zero byte"},
         {"compressed block without its signature", "xof 0303tzip0032" + std::string("\x20\0\0\0\x10\0\x08\0XX", 10) + "12345678",
          "byte 24: expected the block signature 'CK'"},
@@ -507,9 +409,9 @@ std::vector<Malformed> MalformedCases()
         {"compressed data that is not deflate", "xof 0303tzip0032" + std::string("\x14\0\0\0\x04\0\x06\0CK\xff\xff\xff\xff", 14),
          "byte 20: expected valid deflate data in block 0 (invalid block type)"},
         {"compressed binary with an error inside",
-         "xof 0303bzip0032" + Mszip(Bin().name("Mesh").open().ints({400000000}).close().bytes),
+         "xof 0303bzip0032" + support::PackMszip(Bin().name("Mesh").open().ints({400000000}).close().bytes),
          "byte 18 of the inflated data: expected a vertex count the rest of the data can hold, found 400000000"},
-        {"compressed text with an error inside", "xof 0303tzip0032" + Mszip("Frame A {\n\n Mesh { x }"),
+        {"compressed text with an error inside", "xof 0303tzip0032" + support::PackMszip("Frame A {\n\n Mesh { x }"),
          "line 3 of the inflated text: expected a number, found 'x'"},
     };
 }

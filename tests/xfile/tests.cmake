@@ -1,11 +1,13 @@
 # .X reader tests: small fixtures for every encoding and every class of
 # malformed input, and every sample of Debian's assimp-testmodels compared
-# with what Assimp loads. Assimp is the oracle and is linked only here.
+# with what Assimp loads. Assimp is the oracle and is linked only here. The
+# tests link the reader alone: it must need nothing but zlib and the file opener.
 find_package(assimp REQUIRED)
 add_executable(xfile_tests
   ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_builder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assimp_compare_test.cpp)
-target_link_libraries(xfile_tests PRIVATE platform assimp::assimp ZLIB::ZLIB GTest::gtest_main)
+target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support assimp::assimp GTest::gtest_main)
 target_compile_definitions(xfile_tests PRIVATE
   XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
   ASSIMP_SAMPLES="/usr/share/assimp/models/X")
@@ -17,19 +19,20 @@ gtest_discover_tests(xfile_tests)
 # exercise are compiled into them so they carry the fuzzer's coverage
 # instrumentation; `make fuzz` runs both.
 if(PLATFORM_FUZZ)
-  file(GLOB XFILE_SOURCES ${CMAKE_SOURCE_DIR}/platform/xfile/*.cpp)
-  list(APPEND XFILE_SOURCES ${CMAKE_SOURCE_DIR}/platform/regular_file.cpp)
+  get_target_property(XFILE_SOURCES platform_xfile SOURCES)
+  list(TRANSFORM XFILE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/platform/xfile/)
+  list(APPEND XFILE_SOURCES ${PROJECT_SOURCE_DIR}/platform/files/regular_file.cpp)
   set(PIPELINE_SOURCES ${XFILE_SOURCES}
-    ${CMAKE_SOURCE_DIR}/platform/model/animation_sampling.cpp
-    ${CMAKE_SOURCE_DIR}/platform/model/pose.cpp
-    ${CMAKE_SOURCE_DIR}/platform/model/transform_math.cpp
-    ${CMAKE_SOURCE_DIR}/platform/render/mesh_geometry.cpp
-    ${CMAKE_SOURCE_DIR}/platform/render/texture_path.cpp)
+    ${PROJECT_SOURCE_DIR}/platform/model/animation_sampling.cpp
+    ${PROJECT_SOURCE_DIR}/platform/model/pose.cpp
+    ${PROJECT_SOURCE_DIR}/platform/model/transform_math.cpp
+    ${PROJECT_SOURCE_DIR}/platform/render/mesh_geometry.cpp
+    ${PROJECT_SOURCE_DIR}/platform/render/texture_path.cpp)
   add_executable(fuzz_xfile ${CMAKE_CURRENT_LIST_DIR}/fuzz_xfile.cpp ${XFILE_SOURCES})
   add_executable(fuzz_pipeline ${CMAKE_CURRENT_LIST_DIR}/fuzz_pipeline.cpp ${PIPELINE_SOURCES})
   foreach(target fuzz_xfile fuzz_pipeline)
-    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform)
-    target_link_libraries(${target} PRIVATE ZLIB::ZLIB PkgConfig::GLM)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform)
+    target_link_libraries(${target} PRIVATE platform_api ZLIB::ZLIB PkgConfig::GLM)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
   endforeach()

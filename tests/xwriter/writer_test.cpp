@@ -3,7 +3,6 @@
 // text keeps the canonical separators, the binary its integer widths, the
 // compressed form the MSZIP block rules; broken descriptions are refused.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "character.h"
+#include "model_compare.h"
+#include "mszip_codec.h"
 #include "xfile/xfile_reader.h"
 #include "xwriter.h"
 
@@ -133,108 +134,6 @@ bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
-void ExpectMatrix(const Matrix& a, const Matrix& b, const std::string& what)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) EXPECT_EQ(a.m[r][c], b.m[r][c]) << what << " [" << r << "][" << c << "]";
-}
-
-template <typename T>
-void ExpectVectorKeys(const std::vector<T>& a, const std::vector<T>& b, const std::string& what)
-{
-    ASSERT_EQ(a.size(), b.size()) << what;
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].time, b[i].time) << what << " key " << i;
-        EXPECT_EQ(0, std::memcmp(a[i].value, b[i].value, sizeof a[i].value)) << what << " key " << i;
-    }
-}
-
-// Everything the writer writes must come back exactly (bitwise floats).
-// With `derived`, also what the reader derives (influences, splits), which
-// must agree between two readings.
-void ExpectSameModel(const xfile::ModelData& want, const xfile::ModelData& got, bool derived)
-{
-    ASSERT_EQ(want.frames.size(), got.frames.size());
-    for (size_t i = 0; i < want.frames.size(); ++i) {
-        EXPECT_EQ(want.frames[i].name, got.frames[i].name) << "frame " << i;
-        EXPECT_EQ(want.frames[i].parent, got.frames[i].parent) << "frame " << i;
-        ExpectMatrix(want.frames[i].local, got.frames[i].local, "frame " + std::to_string(i));
-    }
-    ASSERT_EQ(want.meshes.size(), got.meshes.size());
-    for (size_t i = 0; i < want.meshes.size(); ++i) {
-        const xfile::Mesh& a = want.meshes[i];
-        const xfile::Mesh& b = got.meshes[i];
-        const std::string what = "mesh " + a.name;
-        EXPECT_EQ(a.name, b.name);
-        EXPECT_EQ(a.frame, b.frame) << what;
-        EXPECT_TRUE(SameBytes(a.positions, b.positions)) << what;
-        EXPECT_TRUE(SameBytes(a.normals, b.normals)) << what;
-        EXPECT_EQ(a.uvs, b.uvs) << what;
-        EXPECT_EQ(a.colors, b.colors) << what;
-        EXPECT_EQ(a.indices, b.indices) << what;
-        std::vector<uint32_t> materials = a.triangleMaterial;
-        if (materials.empty()) materials.assign(a.indices.size() / 3, 0);
-        EXPECT_EQ(materials, b.triangleMaterial) << what;
-        ASSERT_EQ(a.materials.size(), b.materials.size()) << what;
-        for (size_t k = 0; k < a.materials.size(); ++k) {
-            const xfile::Material& x = a.materials[k];
-            const xfile::Material& y = b.materials[k];
-            EXPECT_EQ(0, std::memcmp(x.diffuse, y.diffuse, sizeof x.diffuse)) << what << " material " << k;
-            EXPECT_EQ(x.power, y.power) << what << " material " << k;
-            EXPECT_EQ(0, std::memcmp(x.specular, y.specular, sizeof x.specular)) << what << " material " << k;
-            EXPECT_EQ(0, std::memcmp(x.emissive, y.emissive, sizeof x.emissive)) << what << " material " << k;
-            EXPECT_EQ(x.texture, y.texture) << what << " material " << k;
-        }
-        ASSERT_EQ(a.bones.size(), b.bones.size()) << what;
-        for (size_t k = 0; k < a.bones.size(); ++k) {
-            EXPECT_EQ(a.bones[k].frameName, b.bones[k].frameName) << what;
-            EXPECT_EQ(a.bones[k].frame, b.bones[k].frame) << what << " bone " << a.bones[k].frameName;
-            EXPECT_EQ(a.bones[k].vertices, b.bones[k].vertices) << what;
-            EXPECT_EQ(a.bones[k].weights, b.bones[k].weights) << what;
-            ExpectMatrix(a.bones[k].offset, b.bones[k].offset, what + " offset " + a.bones[k].frameName);
-        }
-        if (derived) {
-            EXPECT_EQ(a.originalVertex, b.originalVertex) << what;
-            EXPECT_EQ(a.triangleFace, b.triangleFace) << what;
-            EXPECT_EQ(a.influenceBones, b.influenceBones) << what;
-            EXPECT_EQ(a.influenceWeights, b.influenceWeights) << what;
-        }
-    }
-    ASSERT_EQ(want.animationSets.size(), got.animationSets.size());
-    for (size_t i = 0; i < want.animationSets.size(); ++i) {
-        const xfile::AnimationSet& a = want.animationSets[i];
-        const xfile::AnimationSet& b = got.animationSets[i];
-        EXPECT_EQ(a.name, b.name);
-        EXPECT_EQ(a.length, b.length) << a.name;
-        ASSERT_EQ(a.channels.size(), b.channels.size()) << a.name;
-        for (size_t k = 0; k < a.channels.size(); ++k) {
-            const xfile::Channel& x = a.channels[k];
-            const xfile::Channel& y = b.channels[k];
-            const std::string what = a.name + " channel " + std::to_string(k);
-            EXPECT_EQ(x.frame, y.frame) << what;
-            ASSERT_EQ(x.rotations.size(), y.rotations.size()) << what;
-            for (size_t r = 0; r < x.rotations.size(); ++r) {
-                EXPECT_EQ(x.rotations[r].time, y.rotations[r].time) << what;
-                EXPECT_EQ(x.rotations[r].w, y.rotations[r].w) << what;
-                EXPECT_EQ(x.rotations[r].x, y.rotations[r].x) << what;
-                EXPECT_EQ(x.rotations[r].y, y.rotations[r].y) << what;
-                EXPECT_EQ(x.rotations[r].z, y.rotations[r].z) << what;
-            }
-            ExpectVectorKeys(x.scales, y.scales, what + " scales");
-            ExpectVectorKeys(x.positions, y.positions, what + " positions");
-            ASSERT_EQ(x.matrices.size(), y.matrices.size()) << what;
-            for (size_t r = 0; r < x.matrices.size(); ++r) {
-                EXPECT_EQ(x.matrices[r].time, y.matrices[r].time) << what;
-                ExpectMatrix(x.matrices[r].value, y.matrices[r].value, what + " matrix key");
-            }
-            EXPECT_EQ(x.open, y.open) << what;
-            EXPECT_EQ(x.linearPositions, y.linearPositions) << what;
-        }
-    }
-    EXPECT_EQ(want.ticksPerSecond, got.ticksPerSecond);
-    EXPECT_EQ(want.ticksPerSecondGiven, got.ticksPerSecondGiven);
-}
-
 // Every encoding of one description reads back as that description, and
 // all readings agree with each other down to what the reader derives.
 void ExpectRoundTrips(const xfile::ModelData& model)
@@ -247,11 +146,11 @@ void ExpectRoundTrips(const xfile::ModelData& model)
         xfile::ModelData read;
         std::string error;
         ASSERT_TRUE(ReadBack(bytes, read, error)) << error;
-        ExpectSameModel(model, read, false);
+        support::ExpectSameModel(model, read, support::ModelFields::Written);
         if (e == Encoding::Text)
             first = read;
         else
-            ExpectSameModel(first, read, true);
+            support::ExpectSameModel(first, read, support::ModelFields::All);
     }
 }
 
@@ -357,46 +256,6 @@ TEST(XWriterBinary, WordsTravelAsFourByteIntegersAndStringsEndInATwoByteToken)
     EXPECT_TRUE(find({41, 0, 1, 0, 9, 0, 0, 0, 'n', 'V', 'e', 'r', 't', 'i', 'c', 'e', 's', 20, 0}));
 }
 
-// Inflates an MSZIP stream independently of our reader, checking every
-// block's framing on the way.
-std::vector<uint8_t> InflateMszip(const std::vector<uint8_t>& file, size_t& blocks)
-{
-    std::vector<uint8_t> out;
-    blocks = 0;
-    const uint32_t total = Le32(file, 16);
-    size_t at = 20;
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, -15), Z_OK);
-    while (at < file.size()) {
-        EXPECT_LE(at + 6, file.size());
-        const size_t plain = file[at] | file[at + 1] << 8;
-        const size_t packed = file[at + 2] | file[at + 3] << 8;
-        EXPECT_LE(plain, 32768u);
-        EXPECT_EQ(file[at + 4], 'C');
-        EXPECT_EQ(file[at + 5], 'K');
-        EXPECT_LE(at + 4 + packed, file.size());
-        inflateReset(&z);
-        if (blocks > 0) {
-            const size_t history = std::min<size_t>(out.size(), 32768);
-            inflateSetDictionary(&z, out.data() + out.size() - history, static_cast<uInt>(history));
-        }
-        std::vector<uint8_t> block(plain);
-        z.next_in = const_cast<Bytef*>(file.data() + at + 6);
-        z.avail_in = static_cast<uInt>(packed - 2);
-        z.next_out = block.data();
-        z.avail_out = static_cast<uInt>(block.size());
-        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END) << "block " << blocks;
-        EXPECT_EQ(z.avail_out, 0u);
-        out.insert(out.end(), block.begin(), block.end());
-        at += 4 + packed;
-        ++blocks;
-    }
-    inflateEnd(&z);
-    EXPECT_EQ(at, file.size());
-    EXPECT_EQ(out.size() + 16, total);
-    return out;
-}
-
 TEST(XWriterCompressed, BlocksChainAndUnpackToTheUncompressedStream)
 {
     xfile::ModelData model;
@@ -414,7 +273,7 @@ TEST(XWriterCompressed, BlocksChainAndUnpackToTheUncompressedStream)
         ASSERT_GT(file.size(), 20u);
         EXPECT_EQ(std::string(file.begin(), file.begin() + 16), c.header);
         size_t blocks = 0;
-        const std::vector<uint8_t> inflated = InflateMszip(file, blocks);
+        const std::vector<uint8_t> inflated = support::UnpackMszip(file, blocks);
         EXPECT_GT(blocks, 2u);
         EXPECT_TRUE(inflated == std::vector<uint8_t>(plain.begin() + 16, plain.end()));
         EXPECT_LT(file.size(), plain.size() / 2);

@@ -1,14 +1,14 @@
-// refusal_log.cpp: see refusal_log.h.
-#include "model/refusal_log.h"
+// report_once.cpp: see report_once.h.
+#include "diagnostics/report_once.h"
 
 #include <cstddef>
 
-namespace models {
+namespace diagnostics {
 namespace {
 
 struct Refusal {
     const char* operation;
-    int model;
+    int handle;
     int index;
 };
 
@@ -19,25 +19,32 @@ size_t nextSlot = 0;         // ring position the next new refusal overwrites
 
 }  // namespace
 
-bool FirstRefusal(const char* operation, int model, int index)
+bool FirstRefusal(const char* operation, int handle, int index)
 {
     // -1 is the failure value of an earlier call (a failed LoadModel,
     // AttachAnimation or FindFrame), which was reported when it happened.
-    if (model == -1 || index == -1) return false;
+    if (handle == -1 || index == -1) return false;
     for (size_t i = 0; i < rememberedCount; ++i) {
         const Refusal& r = remembered[i];
-        if (r.operation == operation && r.model == model && r.index == index) return false;
+        if (r.operation == operation && r.handle == handle && r.index == index) return false;
     }
-    remembered[nextSlot] = {operation, model, index};
+    remembered[nextSlot] = {operation, handle, index};
     nextSlot = (nextSlot + 1) % RememberedRefusals;
     if (rememberedCount < RememberedRefusals) ++rememberedCount;
     return true;
 }
 
-void ForgetRefusals(int model)
+void ForgetHandleRefusals(int handle)
 {
     for (size_t i = 0; i < rememberedCount; ++i) {
-        if (remembered[i].model == model) remembered[i].operation = nullptr;  // never matches again
+        if (remembered[i].handle == handle) remembered[i].operation = nullptr;  // never matches again
+    }
+}
+
+void ForgetOperationRefusals(const char* operation)
+{
+    for (size_t i = 0; i < rememberedCount; ++i) {
+        if (remembered[i].operation == operation) remembered[i].operation = nullptr;
     }
 }
 
@@ -47,4 +54,4 @@ void ForgetAllRefusals()
     nextSlot = 0;
 }
 
-}  // namespace models
+}  // namespace diagnostics

@@ -1,5 +1,5 @@
 // log.cpp: the library's diagnostics.
-#include "log.h"
+#include "diagnostics/log.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,20 +1,18 @@
-// xfile_inflate.cpp: MSZIP inflation with zlib.
-#include "xfile/xfile_inflate.h"
+// mszip.cpp: MSZIP inflation and deflation with zlib.
+#include "xfile/mszip.h"
 
 #include <zlib.h>
+
+#include <algorithm>
+
+#include "xfile/xfile_format.h"
 
 namespace xfile {
 namespace {
 
-constexpr size_t HeaderSize = 16;     // the file header before `data`
-constexpr size_t BlockLimit = 32768;  // MSZIP history and block size
-
-uint32_t Load16(const uint8_t* p) { return static_cast<uint32_t>(p[0] | (p[1] << 8)); }
-uint32_t Load32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+constexpr size_t HeaderSize = header::Size;  // the file header before `data`
+constexpr size_t BlockLimit = mszip::BlockSize;
+constexpr size_t BlockHeader = mszip::BlockHeaderSize;
 
 bool Fail(std::string& error, size_t offset, const std::string& what)
 {
@@ -39,6 +37,16 @@ struct InflateStream {
     }
 };
 
+struct DeflateStream {
+    z_stream z{};
+    bool ready = false;
+    DeflateStream() { ready = deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    ~DeflateStream()
+    {
+        if (ready) deflateEnd(&z);
+    }
+};
+
 }  // namespace
 
 bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<uint8_t>& out,
@@ -58,27 +66,27 @@ bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<
     uint64_t sum = 0;
     size_t pos = 4;
     while (pos < size) {
-        if (size - pos < 6) return Fail(error, pos, "expected a 6-byte block header");
+        if (size - pos < BlockHeader) return Fail(error, pos, "expected a 6-byte block header");
         Block b{pos, Load16(data + pos), Load16(data + pos + 2)};
         if (b.rawSize == 0 || b.rawSize > BlockLimit)
             return Fail(error, pos, "expected a block size from 1 to 32768, found " + std::to_string(b.rawSize));
         if (b.packed < 2) return Fail(error, pos + 2, "expected a compressed block size of at least 2");
-        if (data[pos + 4] != 'C' || data[pos + 5] != 'K') return Fail(error, pos + 4, "expected the block signature 'CK'");
+        if (data[pos + 4] != mszip::Signature[0] || data[pos + 5] != mszip::Signature[1]) return Fail(error, pos + 4, "expected the block signature 'CK'");
         b.packed -= 2;
         // Deflate cannot do better than 258 bytes per 2 bits, so a block
         // claiming more is lying about its size (and the output bound).
         if (b.rawSize > (static_cast<uint64_t>(b.packed) + 1) * 1032)
             return Fail(error, pos, "expected a block size deflate can reach from " + std::to_string(b.packed) +
                                         " compressed bytes, found " + std::to_string(b.rawSize));
-        if (b.packed > size - pos - 6)
+        if (b.packed > size - pos - BlockHeader)
             return Fail(error, pos + 2, "expected " + std::to_string(b.packed) + " bytes of compressed data, found " +
-                                            std::to_string(size - pos - 6));
+                                            std::to_string(size - pos - BlockHeader));
         sum += b.rawSize;
         if (sum > expected)
             return Fail(error, pos, "expected blocks totalling " + std::to_string(expected) +
                                         " bytes as the header says, found more");
         blocks.push_back(b);
-        pos += 6 + b.packed;
+        pos += BlockHeader + b.packed;
     }
     if (sum != expected)
         return Fail(error, 0, "expected blocks totalling " + std::to_string(expected) +
@@ -97,7 +105,7 @@ bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<
             if (inflateSetDictionary(&z, out.data() + written - dict, static_cast<uInt>(dict)) != Z_OK)
                 return Fail(error, b.at, "could not set the block's dictionary");
         }
-        z.next_in = const_cast<Bytef*>(data + b.at + 6);
+        z.next_in = const_cast<Bytef*>(data + b.at + BlockHeader);
         z.avail_in = b.packed;
         z.next_out = out.data() + written;
         z.avail_out = b.rawSize;
@@ -114,6 +122,46 @@ bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<
             return Fail(error, b.at, "expected block " + std::to_string(i) + " to inflate to " +
                                          std::to_string(b.rawSize) + " bytes, found " + std::to_string(produced));
         written += produced;
+    }
+    return true;
+}
+
+bool CompressMszip(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error)
+{
+    if (size > 0xFFFFFFFFu - HeaderSize) {
+        error = "compressed .X: the stream is too large for the size field";
+        return false;
+    }
+    Store32(out, static_cast<uint32_t>(size + HeaderSize));
+
+    DeflateStream stream;
+    if (!stream.ready) {
+        error = "compressed .X: zlib would not start";
+        return false;
+    }
+    z_stream& z = stream.z;
+    std::vector<uint8_t> deflated(deflateBound(&z, BlockLimit) + 16);
+    for (size_t at = 0; at < size; at += BlockLimit) {
+        const size_t length = std::min(BlockLimit, size - at);
+        // MSZIP keeps the previous block as history; only the trees restart.
+        deflateReset(&z);
+        if (at > 0) deflateSetDictionary(&z, data + at - BlockLimit, static_cast<uInt>(BlockLimit));
+        z.next_in = const_cast<Bytef*>(data + at);
+        z.avail_in = static_cast<uInt>(length);
+        z.next_out = deflated.data();
+        z.avail_out = static_cast<uInt>(deflated.size());
+        const bool finished = deflate(&z, Z_FINISH) == Z_STREAM_END;
+        const size_t packed = deflated.size() - z.avail_out;
+        const size_t field = packed + 2;  // the signature counts
+        if (!finished || field > 0xFFFF) {
+            error = "compressed .X: a block did not compress into one MSZIP block";
+            return false;
+        }
+        Store16(out, static_cast<uint16_t>(length));
+        Store16(out, static_cast<uint16_t>(field));
+        out.push_back(static_cast<uint8_t>(mszip::Signature[0]));
+        out.push_back(static_cast<uint8_t>(mszip::Signature[1]));
+        out.insert(out.end(), deflated.begin(), deflated.begin() + static_cast<long>(packed));
     }
     return true;
 }

@@ -1,5 +1,5 @@
 // regular_file.cpp: see regular_file.h.
-#include "regular_file.h"
+#include "files/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// xfile_inflate.h: the MSZIP stream of the compressed .X formats (tzip, bzip).
+// mszip.h: the MSZIP stream of the compressed .X formats (tzip, bzip), both ways.
 #pragma once
 
 #include <cstddef>
@@ -18,5 +18,12 @@ namespace xfile {
 // counted from the start of the file) in `error`.
 bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<uint8_t>& out,
                   std::string& error);
+
+// The other way: `size` bytes of the body as it would follow the header
+// uncompressed in, the DWORD total size and the blocks out (appended to
+// `out`), each block at most 32768 bytes of input deflated with the previous
+// block as its dictionary. False with a reason in `error` when the stream is
+// too large for the size field or a block will not fit one MSZIP block.
+bool CompressMszip(const uint8_t* data, size_t size, std::vector<uint8_t>& out, std::string& error);
 
 }  // namespace xfile
