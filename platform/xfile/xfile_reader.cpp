@@ -133,14 +133,15 @@ bool ReadWhole(std::FILE* file, long long size, const std::string& path, std::ve
         error = path + ": the file is larger than 1 GiB, too large for a model";
         return false;
     }
-    bytes.reserve(static_cast<size_t>(size));
-    for (;;) {
+    for (bool first = true;; first = false) {
         size_t at = bytes.size();
         bytes.resize(at + ReadPiece);
         size_t n = std::fread(bytes.data() + at, 1, ReadPiece, file);
         bytes.resize(at + n);
         if (n == 0) break;
         if (kind.text && !kind.compressed && std::memchr(bytes.data() + at, 0, n)) break;
+        // The whole size only once the first piece looks like a model.
+        if (first) bytes.reserve(static_cast<size_t>(size) + 1);
         if (bytes.size() > static_cast<size_t>(MaxFileSize)) {  // grew while being read
             error = path + ": the file is larger than 1 GiB, too large for a model";
             return false;
