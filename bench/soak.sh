@@ -21,19 +21,29 @@ trap cleanup EXIT
 cp "$build/demo/DxChara.x" "$work/"
 cd "$work"
 
-# Each key is toggled every 1 to 12 frames, at random.
+# Random moves for the first half: one of the eight directions (or none)
+# held for 1 to 12 frames, then let go. The second half makes the same moves
+# in the opposite directions, so the character's walk undoes itself and it
+# ends where it started, in view. (Opposite keys are never held together:
+# which of them wins is the controller's choice, and would not reverse.)
 awk -v frames="$frames" 'BEGIN {
-  srand(14); split("Up Down Left Right", keys, " ");
-  for (k = 1; k <= 4; k++) { next_at[k] = 1 + int(rand() * 12); held[k] = 0 }
-  for (f = 1; f < frames; f++)
-    for (k = 1; k <= 4; k++)
-      if (f == next_at[k]) {
-        print f, (held[k] ? "keyup" : "keydown"), keys[k]; held[k] = !held[k]; events++;
-        next_at[k] = f + 1 + int(rand() * 12);
-      }
+  srand(14);
+  split("Up|Down|Left|Right|Up Left|Up Right|Down Left|Down Right|", moves, "|");
+  opposite["Up"] = "Down"; opposite["Down"] = "Up"; opposite["Left"] = "Right"; opposite["Right"] = "Left";
+  half = int(frames / 2);
+  for (f = 1; f + 13 < half; f += span + 1) {
+    span = 1 + int(rand() * 12);
+    n = split(moves[1 + int(rand() * 9)], held, " ");
+    for (i = 1; i <= n; i++) {
+      print f, "keydown", held[i]; print f + span, "keyup", held[i];
+      back[++m] = (f + half) " keydown " opposite[held[i]]; back[++m] = (f + span + half) " keyup " opposite[held[i]];
+      events += 4;
+    }
+  }
+  for (i = 1; i <= m; i++) print back[i];
   print frames, "capture", "last.png"; print frames + 1, "close";
   print events > "events.txt";
-}' > soak.script
+}' | sort -s -n -k1,1 > soak.script
 
 # Non-grey pixels of the last frame (the background is exactly 128, 128, 128).
 drawn_pixels() {
@@ -63,7 +73,10 @@ soak() {  # $1: label; the environment chooses the driver
       printf "  RSS MiB: at 1 s %.0f, min %.0f, max %.0f, end %.0f (end %+.1f %% of 1 s)\n",
         first / 1024, min / 1024, max / 1024, last / 1024, 100 * (last - first) / first;
     }' rss.txt
-  echo "  last frame: $(drawn_pixels) pixels of the character drawn"
+  local drawn
+  drawn=$(drawn_pixels)
+  if [ "$drawn" -gt 1000 ]; then echo "  last frame: the character is drawn ($drawn pixels)"
+  else echo "  last frame: the character is NOT drawn ($drawn pixels)"; fi
 }
 
 (unset DISPLAY; SDL_VIDEODRIVER=offscreen soak "offscreen driver")
