@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Platform.h"
+#include "character_motion.h"
 
 // The character's state for the whole run, owned by the frame loop.
 struct CharacterState {
@@ -19,16 +20,13 @@ struct CharacterState {
     float AnimationLength = 0.0f;  // total time of the attached animation
 };
 
-constexpr float StepStraight = 10.0f;            // distance per frame along one axis
-constexpr float StepDiagonal = 7.071067810058594f;  // 10 / sqrt(2) in single precision: diagonal speed is 10 too
-constexpr float AnimationStep = 200.0f;          // animation ticks per frame
-constexpr int MovingAnimation = 1;               // animation set played while moving
-constexpr int StandingAnimation = 4;             // animation set played while standing
-
-// Steps 1 and 2 of a frame: pick the direction rule, set the facing, move.
-// Returns the moving flag: true when a direction rule won.
+// Finds the first direction rule whose keys are all held, turns the
+// character to face its way and moves it one step (character_motion.h).
+// True when a rule won, so the character moves this frame; otherwise facing
+// and position stay.
 bool ApplyDirection(CharacterState& state, DirectionBits bits);
 
-// Step 3 of a frame: advance the animation clock, or switch between the
-// standing and moving animations when the moving flag changed.
+// Advances the animation clock one frame, wrapping at the animation's end;
+// or, when `moving` differs from the previous frame, detaches the animation
+// playing, attaches the moving or standing one and shows it from time 0.
 void UpdateAnimation(CharacterState& state, bool moving, int model);

@@ -69,7 +69,7 @@
 //   benchmarks); frames are then presented as fast as the machine allows.
 //   PLATFORM_TEST_SCRIPT=FILE, for end-to-end tests only: scripted key
 //   presses, window close and frame captures by frame number (the format is
-//   in platform/testing/test_script.h).
+//   in platform/testscript/test_script.h).
 #pragma once
 
 // ---- Plain value types ------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace models {
+namespace model {
 namespace {
 
 // Keys sorted by time (stable, so equal times keep file order): sampling
@@ -64,7 +64,7 @@ PreparedChannel PrepareChannel(const xfile::Channel& channel)
 
 bool HasKeys(const PreparedChannel& c)
 {
-    return !c.scales.empty() || !c.rotations.empty() || !c.positions.empty() || !c.matrices.empty();
+    return !c.scales.Empty() || !c.rotations.Empty() || !c.positions.Empty() || !c.matrices.Empty();
 }
 
 template <class Value, class Blend>
@@ -108,11 +108,11 @@ FrameBase DecomposeFrame(const Matrix& frameMatrix)
 
 Matrix SampleChannel(const PreparedChannel& channel, const FrameBase& base, float time)
 {
-    if (!channel.matrices.empty()) return SampleTrack(channel.matrices, time, LerpMatrix);
-    Float3 scale = channel.scales.empty() ? base.scale : SampleTrack(channel.scales, time, Lerp);
-    Quat rotation = channel.rotations.empty() ? base.rotation : SampleTrack(channel.rotations, time, Slerp);
-    Float3 translation = channel.positions.empty() ? base.translation : SampleTrack(channel.positions, time, Lerp);
+    if (!channel.matrices.Empty()) return SampleTrack(channel.matrices, time, LerpMatrix);
+    Float3 scale = channel.scales.Empty() ? base.scale : SampleTrack(channel.scales, time, Lerp);
+    Quat rotation = channel.rotations.Empty() ? base.rotation : SampleTrack(channel.rotations, time, Slerp);
+    Float3 translation = channel.positions.Empty() ? base.translation : SampleTrack(channel.positions, time, Lerp);
     return MatrixFromScaleRotationTranslation(scale, rotation, translation);
 }
 
-}  // namespace models
+}  // namespace model

@@ -26,14 +26,14 @@
 #include "model/transform_math.h"
 #include "xfile/model_data.h"
 
-namespace models {
+namespace model {
 
 // Times and values of one key type, times ascending.
 template <class Value>
 struct Track {
     std::vector<float> times;
     std::vector<Value> values;
-    bool empty() const { return times.empty(); }
+    bool Empty() const { return times.empty(); }
 };
 
 struct PreparedChannel {
@@ -62,4 +62,4 @@ FrameBase DecomposeFrame(const Matrix& frameMatrix);
 // The local matrix a channel gives its frame at `time` (in ticks).
 Matrix SampleChannel(const PreparedChannel& channel, const FrameBase& base, float time);
 
-}  // namespace models
+}  // namespace model

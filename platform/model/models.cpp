@@ -28,7 +28,7 @@
 #include "model/transform_math.h"
 #include "xfile/xfile_reader.h"
 
-namespace models {
+namespace model {
 namespace {
 
 using diagnostics::FirstRefusal;
@@ -232,9 +232,9 @@ int AddModel(xfile::ModelData data, const std::string& folder, const std::string
     return model;
 }
 
-}  // namespace models
+}  // namespace model
 
-using namespace models;
+using namespace model;
 
 int LoadModel(const char* path)
 {

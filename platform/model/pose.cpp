@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-namespace models {
+namespace model {
 
 void Pose::Build(const xfile::ModelData& data)
 {
@@ -19,7 +19,7 @@ void Pose::Build(const xfile::ModelData& data)
     sourceFrames_.clear();
     sourceOffsets_.clear();
     for (const xfile::Mesh& mesh : data.meshes) {
-        if (mesh.skinned()) {
+        if (mesh.Skinned()) {
             for (const xfile::SkinBone& bone : mesh.bones) {
                 bool resolved = bone.frame >= 0 && bone.frame < int(frameCount);
                 sourceFrames_.push_back(resolved ? bone.frame : -1);
@@ -85,4 +85,4 @@ const Matrix* Pose::MeshMatrices(int mesh, int& count) const
     return meshMatrices_.data() + first;
 }
 
-}  // namespace models
+}  // namespace model

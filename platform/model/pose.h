@@ -25,7 +25,7 @@
 #include "model/animation_sampling.h"
 #include "xfile/model_data.h"
 
-namespace models {
+namespace model {
 
 // One attached animation as the pose sees it.
 struct PoseLayer {
@@ -69,4 +69,4 @@ private:
     std::vector<Matrix> meshMatrices_;
 };
 
-}  // namespace models
+}  // namespace model

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace models {
+namespace model {
 
 Matrix IdentityMatrix()
 {
@@ -181,4 +181,4 @@ Matrix LerpMatrix(const Matrix& a, const Matrix& b, float f)
     return r;
 }
 
-}  // namespace models
+}  // namespace model

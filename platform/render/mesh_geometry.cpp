@@ -50,13 +50,13 @@ MeshGeometry BuildMeshGeometry(const xfile::Mesh& mesh, size_t& dropped)
     const bool hasNormals = mesh.normals.size() == count;
     const bool hasUvs = mesh.uvs.size() == count * 2;
     const bool hasColors = mesh.colors.size() == count * 4;
-    const bool skinned = mesh.skinned() && mesh.influenceBones.size() == count * 4 &&
+    const bool skinned = mesh.Skinned() && mesh.influenceBones.size() == count * 4 &&
                          mesh.influenceWeights.size() == count * 4;
     const size_t boneCount = mesh.bones.size();
 
     geometry.materials = mesh.materials;
     if (geometry.materials.empty()) geometry.materials.push_back(xfile::Material());  // white
-    geometry.matrixCount = mesh.skinned() ? static_cast<int>(boneCount) : 1;
+    geometry.matrixCount = mesh.Skinned() ? static_cast<int>(boneCount) : 1;
 
     geometry.vertices.resize(count);
     for (size_t i = 0; i < count; ++i) {

@@ -15,7 +15,7 @@
 
 #include "diagnostics/log.h"
 
-namespace instance {
+namespace window {
 namespace {
 
 std::string ProgramName()
@@ -102,7 +102,7 @@ std::string LockFilePath()
     return path;
 }
 
-bool Lock::Acquire(const char* operation)
+bool InstanceLock::Acquire(const char* operation)
 {
     if (Held()) return true;
     std::string path;
@@ -142,11 +142,11 @@ bool Lock::Acquire(const char* operation)
     return true;
 }
 
-void Lock::Release()
+void InstanceLock::Release()
 {
     if (fd_ < 0) return;
     close(fd_);  // closing the only descriptor of the open file drops the flock
     fd_ = -1;
 }
 
-}  // namespace instance
+}  // namespace window

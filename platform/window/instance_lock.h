@@ -19,14 +19,14 @@
 
 #include <string>
 
-namespace instance {
+namespace window {
 
-class Lock {
+class InstanceLock {
 public:
-    Lock() = default;
-    ~Lock() { Release(); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
+    InstanceLock() = default;
+    ~InstanceLock() { Release(); }
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
 
     // Take the lock for this program. False, with a one-line diagnostic
     // naming the lock file, when another copy holds it or the file cannot be
@@ -44,4 +44,4 @@ private:
 // missing; "" when no folder can hold it.
 std::string LockFilePath();
 
-}  // namespace instance
+}  // namespace window

@@ -13,7 +13,7 @@
 // through a handler of ours. A lost X server ends the program with one line
 // (window/display_loss.h).
 //
-// The end-to-end test script (testing/test_script.h) hooks into
+// The end-to-end test script (testscript/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
 // nothing.
 #include <SDL.h>
@@ -32,7 +32,7 @@
 #include "diagnostics/report_once.h"
 #include "model/model_system.h"
 #include "render/renderer.h"
-#include "testing/test_script.h"
+#include "testscript/test_script.h"
 #include "window/display_loss.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
@@ -76,7 +76,7 @@ struct WindowState {
 };
 
 WindowState state;
-instance::Lock singleCopy;
+window::InstanceLock singleCopy;
 
 // SIGHUP: set by the handler, read by ProcessMessages.
 volatile std::sig_atomic_t hangUp = 0;
@@ -407,7 +407,7 @@ int EndPlatform()
 {
     if (!state.open) return 0;
     state.open = false;
-    models::ReleaseAll();
+    model::ReleaseAll();
     render::Shutdown();
     input::Close();
     testscript::Unload();

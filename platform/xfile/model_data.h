@@ -74,7 +74,7 @@ struct Mesh {
     std::vector<SkinBone> bones;
     std::vector<uint8_t> influenceBones;     // 4 per vertex, index into bones
     std::vector<float> influenceWeights;     // 4 per vertex
-    bool skinned() const { return !bones.empty(); }
+    bool Skinned() const { return !bones.empty(); }
 };
 
 struct VectorKey {

@@ -74,6 +74,17 @@ enum Token : uint16_t {
     LastType = Array,
 };
 
+// The words of the text encoding that are tokens of their own in binary.
+struct ReservedWord {
+    const char* word;
+    Token token;
+};
+inline constexpr ReservedWord ReservedWords[] = {
+    {"template", Template}, {"array", Array},   {"WORD", Word},     {"DWORD", Dword},     {"FLOAT", Float},
+    {"DOUBLE", Double},     {"CHAR", Char},     {"UCHAR", Uchar},   {"SWORD", Sword},     {"SDWORD", Sdword},
+    {"VOID", Void},         {"STRING", Lpstr},  {"UNICODE", Unicode}, {"CSTRING", Cstring},
+};
+
 }  // namespace binary
 
 // ---- The text encoding's characters ----------------------------------------

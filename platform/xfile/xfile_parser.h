@@ -9,7 +9,7 @@ namespace xfile {
 // Reads every data object of the body. The standard templates are built in,
 // so template declarations in the file are skipped, as are data objects of
 // unknown types (with their children). False on malformed input, with the
-// one-line reason in tokens.error().
+// one-line reason in tokens.Error().
 bool ParseModel(Tokenizer& tokens, ModelData& out);
 
 }  // namespace xfile

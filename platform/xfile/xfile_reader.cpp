@@ -112,7 +112,7 @@ bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelD
     auto encoding = kind.text ? Tokenizer::Encoding::Text : Tokenizer::Encoding::Binary;
     Tokenizer tokens(body, bodySize, encoding, kind.doubles, kind.compressed ? 0 : HeaderSize, kind.compressed);
     if (!ParseModel(tokens, out)) {
-        error = name + ": " + tokens.error();
+        error = name + ": " + tokens.Error();
         return false;
     }
     return true;

@@ -104,7 +104,7 @@ Tokenizer::Tokenizer(const uint8_t* data, size_t size, Encoding encoding, bool d
 {
 }
 
-std::string Tokenizer::where() const
+std::string Tokenizer::Where() const
 {
     if (encoding_ == Encoding::Text)
         return "line " + std::to_string(tokenLine_) + (inflated_ ? " of the inflated text" : "");
@@ -112,9 +112,9 @@ std::string Tokenizer::where() const
            (inflated_ ? " of the inflated data" : "");
 }
 
-bool Tokenizer::fail(const std::string& what)
+bool Tokenizer::Fail(const std::string& what)
 {
-    if (error_.empty()) error_ = Printable(where() + ": " + what);
+    if (error_.empty()) error_ = Printable(Where() + ": " + what);
     return false;
 }
 
@@ -126,7 +126,7 @@ std::string Printable(std::string_view text)
     return s;
 }
 
-bool Tokenizer::fits(uint64_t items, uint64_t numbersPerItem) const
+bool Tokenizer::Fits(uint64_t items, uint64_t numbersPerItem) const
 {
     if (encoding_ == Encoding::Text) {
         uint64_t left = static_cast<uint64_t>(end_ - pos_) + 1;  // the last number needs no separator
@@ -136,7 +136,7 @@ bool Tokenizer::fits(uint64_t items, uint64_t numbersPerItem) const
     return items * numbersPerItem * 4 <= static_cast<uint64_t>(end_ - from);
 }
 
-const char* Tokenizer::describe(TokenKind kind)
+const char* Tokenizer::Describe(TokenKind kind)
 {
     switch (kind) {
     case TokenKind::End: return "the end of the data";
@@ -166,7 +166,7 @@ const char* Tokenizer::describe(TokenKind kind)
 
 // ---- Text -------------------------------------------------------------------
 
-void Tokenizer::skipTextSpace()
+void Tokenizer::SkipTextSpace()
 {
     while (pos_ < end_) {
         uint8_t c = *pos_;
@@ -182,7 +182,7 @@ void Tokenizer::skipTextSpace()
     }
 }
 
-const uint8_t* Tokenizer::textRunEnd(const uint8_t* start) const
+const uint8_t* Tokenizer::TextRunEnd(const uint8_t* start) const
 {
     const uint8_t* p = start;
     while (p < end_) {
@@ -196,9 +196,9 @@ const uint8_t* Tokenizer::textRunEnd(const uint8_t* start) const
     return p;
 }
 
-bool Tokenizer::nextText(Token& token)
+bool Tokenizer::NextText(Token& token)
 {
-    skipTextSpace();
+    SkipTextSpace();
     tokenStart_ = pos_;
     tokenLine_ = line_;
     if (pos_ >= end_) {
@@ -219,7 +219,7 @@ bool Tokenizer::nextText(Token& token)
     case '<': {
         size_t window = std::min<size_t>(static_cast<size_t>(end_ - pos_), 64);
         const void* close = std::memchr(pos_, '>', window);
-        if (!close) return fail("expected '>' closing a GUID");
+        if (!close) return Fail("expected '>' closing a GUID");
         pos_ = static_cast<const uint8_t*>(close) + 1;
         token.kind = TokenKind::Guid;
         return true;
@@ -227,10 +227,10 @@ bool Tokenizer::nextText(Token& token)
     case '"': {
         const uint8_t* s = pos_ + 1;
         const void* close = std::memchr(s, '"', static_cast<size_t>(end_ - s));
-        if (!close) return fail("expected '\"' closing the string");
+        if (!close) return Fail("expected '\"' closing the string");
         const uint8_t* e = static_cast<const uint8_t*>(close);
         if (static_cast<size_t>(e - s) > MaxStringLength)
-            return fail("expected a string of at most " + std::to_string(MaxStringLength) + " characters");
+            return Fail("expected a string of at most " + std::to_string(MaxStringLength) + " characters");
         for (const uint8_t* p = s; p < e; ++p) line_ += (*p == '\n');
         token.kind = TokenKind::String;
         token.text = std::string_view(reinterpret_cast<const char*>(s), static_cast<size_t>(e - s));
@@ -239,7 +239,7 @@ bool Tokenizer::nextText(Token& token)
     }
     default: break;
     }
-    const uint8_t* e = textRunEnd(pos_);
+    const uint8_t* e = TextRunEnd(pos_);
     if (e == pos_) ++e;  // a lone '/': let it through as a one-character name
     if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
         bool integral;
@@ -253,14 +253,14 @@ bool Tokenizer::nextText(Token& token)
     }
     size_t n = static_cast<size_t>(e - pos_);
     if (n > MaxNameLength)
-        return fail("expected a name of at most " + std::to_string(MaxNameLength) + " characters");
+        return Fail("expected a name of at most " + std::to_string(MaxNameLength) + " characters");
     token.kind = IsTemplateWord(pos_, n) ? TokenKind::Template : TokenKind::Name;
     token.text = std::string_view(reinterpret_cast<const char*>(pos_), n);
     pos_ = e;
     return true;
 }
 
-bool Tokenizer::readTextNumber(double& value, bool& integral, uint64_t& integer)
+bool Tokenizer::ReadTextNumber(double& value, bool& integral, uint64_t& integer)
 {
     // Blanks and separators between values, inline: this loop and the one
     // below see every byte of a typical file.
@@ -274,7 +274,7 @@ bool Tokenizer::readTextNumber(double& value, bool& integral, uint64_t& integer)
             ++pos_;
         } else if (text::IsBlank(c) || c == text::CommentChar || c == '/') {
             const uint8_t* before = pos_;
-            skipTextSpace();
+            SkipTextSpace();
             if (pos_ == before) break;  // a lone '/': not a comment
         } else {
             break;
@@ -282,12 +282,12 @@ bool Tokenizer::readTextNumber(double& value, bool& integral, uint64_t& integer)
     }
     tokenStart_ = pos_;
     tokenLine_ = line_;
-    if (pos_ >= end_) return fail("expected a number, found the end of the data");
+    if (pos_ >= end_) return Fail("expected a number, found the end of the data");
 
     // Fast path: -?digits[.digits] with at most 15 significant digits is
     // exact as mantissa / 10^k (both exact doubles, one correctly rounded
     // division), the same value the general parser gives.
-    static const double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+    static const double Pow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const uint8_t* p = pos_;
     bool negative = *p == '-';
@@ -318,23 +318,23 @@ bool Tokenizer::readTextNumber(double& value, bool& integral, uint64_t& integer)
             value = static_cast<double>(mantissa);
         } else {
             integral = false;
-            value = static_cast<double>(mantissa) / kPow10[fraction];
+            value = static_cast<double>(mantissa) / Pow10[fraction];
             if (negative) value = -value;
         }
         pos_ = p;
         return true;
     }
 
-    const uint8_t* e = textRunEnd(pos_);
+    const uint8_t* e = TextRunEnd(pos_);
     if (e == pos_ || !ParseNumber(pos_, e, value, integral, integer))
-        return fail("expected a number, found " + Quote(pos_, e == pos_ ? pos_ + 1 : e));
+        return Fail("expected a number, found " + Quote(pos_, e == pos_ ? pos_ + 1 : e));
     pos_ = e;
     return true;
 }
 
 // ---- Binary -----------------------------------------------------------------
 
-bool Tokenizer::nextBinary(Token& token)
+bool Tokenizer::NextBinary(Token& token)
 {
     listLeft_ = 0;
     tokenStart_ = pos_;
@@ -343,20 +343,20 @@ bool Tokenizer::nextBinary(Token& token)
         token.kind = TokenKind::End;
         return true;
     }
-    if (left < 2) return fail("expected a 2-byte token code, found 1 byte");
+    if (left < 2) return Fail("expected a 2-byte token code, found 1 byte");
     uint16_t code = Load16(pos_);
     pos_ += 2;
     left -= 2;
     switch (code) {
     case binary::Name:
     case binary::String: {
-        if (left < 4) return fail("expected a length after the name or string token");
+        if (left < 4) return Fail("expected a length after the name or string token");
         uint32_t n = Load32(pos_);
         size_t limit = code == binary::Name ? MaxNameLength : MaxStringLength;
         if (n > limit)
-            return fail(std::string("expected a ") + (code == binary::Name ? "name" : "string") + " of at most " +
+            return Fail(std::string("expected a ") + (code == binary::Name ? "name" : "string") + " of at most " +
                         std::to_string(limit) + " characters, found a length of " + std::to_string(n));
-        if (n > left - 4) return fail("expected " + std::to_string(n) + " bytes of text, found " +
+        if (n > left - 4) return Fail("expected " + std::to_string(n) + " bytes of text, found " +
                                       std::to_string(left - 4));
         token.text = std::string_view(reinterpret_cast<const char*>(pos_ + 4), n);
         pos_ += 4 + n;
@@ -374,23 +374,23 @@ bool Tokenizer::nextBinary(Token& token)
         return true;
     }
     case binary::Integer:
-        if (left < 4) return fail("expected a 4-byte integer");
+        if (left < 4) return Fail("expected a 4-byte integer");
         token.kind = TokenKind::Integer;
         token.number = Load32(pos_);
         pos_ += 4;
         return true;
     case binary::Guid:
-        if (left < 16) return fail("expected a 16-byte GUID");
+        if (left < 16) return Fail("expected a 16-byte GUID");
         token.kind = TokenKind::Guid;
         pos_ += 16;
         return true;
     case binary::IntegerList:
     case binary::FloatList: {
-        if (left < 4) return fail("expected a list length");
+        if (left < 4) return Fail("expected a list length");
         uint64_t n = Load32(pos_);
         uint64_t size = code == binary::IntegerList ? 4 : (doubles_ ? 8 : 4);
         if (n * size > left - 4)
-            return fail("expected " + std::to_string(n) + " list entries, the data holds " +
+            return Fail("expected " + std::to_string(n) + " list entries, the data holds " +
                         std::to_string((left - 4) / size));
         token.kind = code == binary::IntegerList ? TokenKind::IntegerList : TokenKind::FloatList;
         pos_ += 4 + n * size;
@@ -413,11 +413,11 @@ bool Tokenizer::nextBinary(Token& token)
             token.kind = TokenKind::TypeWord;
             return true;
         }
-        return fail("expected a token, found the unknown code " + std::to_string(code));
+        return Fail("expected a token, found the unknown code " + std::to_string(code));
     }
 }
 
-bool Tokenizer::readBinaryNumber(double& value, bool& integral, uint64_t& integer)
+bool Tokenizer::ReadBinaryNumber(double& value, bool& integral, uint64_t& integer)
 {
     for (;;) {
         if (listLeft_) {
@@ -437,14 +437,14 @@ bool Tokenizer::readBinaryNumber(double& value, bool& integral, uint64_t& intege
         }
         tokenStart_ = pos_;
         size_t left = static_cast<size_t>(end_ - pos_);
-        if (left < 2) return fail("expected a number, found the end of the data");
+        if (left < 2) return Fail("expected a number, found the end of the data");
         uint16_t code = Load16(pos_);
         if (code == binary::Comma || code == binary::Semicolon) {
             pos_ += 2;
             continue;
         }
         if (code == binary::Integer) {
-            if (left < 6) return fail("expected a 4-byte integer");
+            if (left < 6) return Fail("expected a 4-byte integer");
             integer = Load32(pos_ + 2);
             value = static_cast<double>(integer);
             integral = true;
@@ -452,12 +452,12 @@ bool Tokenizer::readBinaryNumber(double& value, bool& integral, uint64_t& intege
             return true;
         }
         if (code == binary::IntegerList || code == binary::FloatList) {
-            if (left < 6) return fail("expected a list length");
+            if (left < 6) return Fail("expected a list length");
             uint64_t n = Load32(pos_ + 2);
             bool floats = code == binary::FloatList;
             uint64_t size = floats && doubles_ ? 8 : 4;
             if (n * size > left - 6)
-                return fail("expected " + std::to_string(n) + " list entries, the data holds " +
+                return Fail("expected " + std::to_string(n) + " list entries, the data holds " +
                             std::to_string((left - 6) / size));
             listPtr_ = pos_ + 6;
             listLeft_ = static_cast<uint32_t>(n);
@@ -467,26 +467,26 @@ bool Tokenizer::readBinaryNumber(double& value, bool& integral, uint64_t& intege
         }
         Token found;
         const uint8_t* at = pos_;
-        if (!nextBinary(found)) return false;
+        if (!NextBinary(found)) return false;
         tokenStart_ = at;
-        return fail(std::string("expected a number, found ") + describe(found.kind));
+        return Fail(std::string("expected a number, found ") + Describe(found.kind));
     }
 }
 
 // ---- Common -----------------------------------------------------------------
 
-bool Tokenizer::next(Token& token)
+bool Tokenizer::Next(Token& token)
 {
-    return encoding_ == Encoding::Text ? nextText(token) : nextBinary(token);
+    return encoding_ == Encoding::Text ? NextText(token) : NextBinary(token);
 }
 
-bool Tokenizer::readUint(uint32_t& value)
+bool Tokenizer::ReadUint(uint32_t& value)
 {
     double d;
     bool integral;
     uint64_t integer = 0;
-    bool ok = encoding_ == Encoding::Text ? readTextNumber(d, integral, integer)
-                                          : readBinaryNumber(d, integral, integer);
+    bool ok = encoding_ == Encoding::Text ? ReadTextNumber(d, integral, integer)
+                                          : ReadBinaryNumber(d, integral, integer);
     if (!ok) return false;
     if (integral && integer <= 0xFFFFFFFFu) {
         value = static_cast<uint32_t>(integer);
@@ -497,16 +497,16 @@ bool Tokenizer::readUint(uint32_t& value)
         value = static_cast<uint32_t>(d);
         return true;
     }
-    return fail("expected a non-negative integer, found " + std::to_string(d));
+    return Fail("expected a non-negative integer, found " + std::to_string(d));
 }
 
-bool Tokenizer::readAnyFloat(float& value, bool& finite)
+bool Tokenizer::ReadAnyFloat(float& value, bool& finite)
 {
     double d;
     bool integral;
     uint64_t integer;
-    bool ok = encoding_ == Encoding::Text ? readTextNumber(d, integral, integer)
-                                          : readBinaryNumber(d, integral, integer);
+    bool ok = encoding_ == Encoding::Text ? ReadTextNumber(d, integral, integer)
+                                          : ReadBinaryNumber(d, integral, integer);
     if (!ok) return false;
     float f = static_cast<float>(d);
     finite = std::isfinite(f);
@@ -519,10 +519,10 @@ bool Tokenizer::readAnyFloat(float& value, bool& finite)
     return true;
 }
 
-bool Tokenizer::readFloat(float& value)
+bool Tokenizer::ReadFloat(float& value)
 {
     bool finite;
-    if (!readAnyFloat(value, finite)) return false;
+    if (!ReadAnyFloat(value, finite)) return false;
     if (finite) return true;
     std::string found;
     if (encoding_ == Encoding::Text) {
@@ -533,32 +533,32 @@ bool Tokenizer::readFloat(float& value)
         found = text;
     }
     if (std::isfinite(lastBadNumber_))
-        return fail("expected a number a float can hold, found " + found);
-    return fail("expected a finite number, found " + found);
+        return Fail("expected a number a float can hold, found " + found);
+    return Fail("expected a finite number, found " + found);
 }
 
-bool Tokenizer::readFloatOrZero(float& value, bool& replaced)
+bool Tokenizer::ReadFloatOrZero(float& value, bool& replaced)
 {
     bool finite;
-    if (!readAnyFloat(value, finite)) return false;
+    if (!ReadAnyFloat(value, finite)) return false;
     replaced = !finite;
     return true;
 }
 
-bool Tokenizer::skipGuidIfPresent()
+bool Tokenizer::SkipGuidIfPresent()
 {
     if (encoding_ == Encoding::Text) {
-        skipTextSpace();
+        SkipTextSpace();
         if (pos_ < end_ && *pos_ == '<') {
             Token t;
-            return nextText(t);
+            return NextText(t);
         }
         return true;
     }
     listLeft_ = 0;
     if (end_ - pos_ >= 2 && Load16(pos_) == binary::Guid) {
         Token t;
-        return nextBinary(t);
+        return NextBinary(t);
     }
     return true;
 }

@@ -1,8 +1,8 @@
 // xfile_tokenizer.h: the token stream of a .X body, text or binary.
 //
 // The parser drives both encodings through one interface: structural tokens
-// (names, braces, strings, GUIDs) from next(), and member values through
-// readUint()/readFloat(), which skip the text separators (';' ','), and in
+// (names, braces, strings, GUIDs) from Next(), and member values through
+// ReadUint()/ReadFloat(), which skip the text separators (';' ','), and in
 // binary walk the number lists as one stream, since writers merge
 // consecutive numbers into lists that cross member boundaries freely.
 // Nothing here allocates per token: names and strings are views into the
@@ -24,8 +24,8 @@ enum class TokenKind : uint8_t {
     String,
     Integer,
     Float,
-    IntegerList,  // binary only; payload skipped by next()
-    FloatList,    // binary only; payload skipped by next()
+    IntegerList,  // binary only; payload skipped by Next()
+    FloatList,    // binary only; payload skipped by Next()
     OpenBrace,
     CloseBrace,
     OpenBracket,
@@ -65,49 +65,49 @@ public:
               bool inflated);
 
     // The next structural token; End at the end of the data. False (with
-    // error() set) on malformed input.
-    bool next(Token& token);
+    // Error() set) on malformed input.
+    bool Next(Token& token);
 
     // Member values. Text separators and binary COMMA/SEMICOLON are skipped;
     // binary lists of either kind serve either request.
-    bool readUint(uint32_t& value);
+    bool ReadUint(uint32_t& value);
     // A float that must be finite: NaN, infinity ("1.#QNAN0", "1.#INF00",
     // "nan", a NaN bit pattern) and values beyond a float's range (3.5e38, or
     // a 64-bit float too large for 32 bits) are refused at their position.
-    bool readFloat(float& value);
+    bool ReadFloat(float& value);
     // A float that may be replaced: a non-finite one (as above) reads as 0,
     // and `replaced` says so, for the caller to report.
-    bool readFloatOrZero(float& value, bool& replaced);
+    bool ReadFloatOrZero(float& value, bool& replaced);
 
     // Skips a GUID if one comes next (after an object's '{').
-    bool skipGuidIfPresent();
+    bool SkipGuidIfPresent();
     // Drops what is left of a binary number list (extra values some writers
     // leave before an object's children).
-    void discardPendingNumbers() { listLeft_ = 0; }
+    void DiscardPendingNumbers() { listLeft_ = 0; }
 
     // Could the rest of the data hold `items` items of `numbersPerItem`
     // numbers each? A text number takes at least 2 bytes (digit and
     // separator), a binary list entry at least 4.
-    bool fits(uint64_t items, uint64_t numbersPerItem) const;
+    bool Fits(uint64_t items, uint64_t numbersPerItem) const;
 
     // Records a one-line error at the current token: "<where>: <what>".
-    // Always returns false, so callers can `return fail(...)`.
-    bool fail(const std::string& what);
+    // Always returns false, so callers can `return Fail(...)`.
+    bool Fail(const std::string& what);
     // Size of the whole body, for budgets proportional to the input.
-    size_t size() const { return static_cast<size_t>(end_ - begin_); }
-    const std::string& error() const { return error_; }
+    size_t Size() const { return static_cast<size_t>(end_ - begin_); }
+    const std::string& Error() const { return error_; }
     // Where the current token starts: "line N" or "byte N" (see above).
-    std::string where() const;
+    std::string Where() const;
 
 private:
-    bool nextText(Token& token);
-    bool nextBinary(Token& token);
-    bool readTextNumber(double& value, bool& integral, uint64_t& integer);
-    bool readBinaryNumber(double& value, bool& integral, uint64_t& integer);
-    void skipTextSpace();
-    const uint8_t* textRunEnd(const uint8_t* start) const;
-    bool readAnyFloat(float& value, bool& finite);
-    static const char* describe(TokenKind kind);
+    bool NextText(Token& token);
+    bool NextBinary(Token& token);
+    bool ReadTextNumber(double& value, bool& integral, uint64_t& integer);
+    bool ReadBinaryNumber(double& value, bool& integral, uint64_t& integer);
+    void SkipTextSpace();
+    const uint8_t* TextRunEnd(const uint8_t* start) const;
+    bool ReadAnyFloat(float& value, bool& finite);
+    static const char* Describe(TokenKind kind);
 
     const uint8_t* begin_;
     const uint8_t* pos_;

@@ -22,10 +22,10 @@
 
 namespace {
 
-const std::string kBundled = BUNDLED_CHARACTER;
-const std::string kGenerator = CHARACTER_GENERATOR;
-constexpr float kTicksPerFrame = 200;
-constexpr int kRun = 1, kStand = 4;
+const std::string BundledFile = BUNDLED_CHARACTER;
+const std::string GeneratorProgram = CHARACTER_GENERATOR;
+constexpr float TicksPerFrame = 200;
+constexpr int RunSet = 1, StandSet = 4;
 
 std::vector<char> Bytes(const std::string& path)
 {
@@ -39,11 +39,11 @@ protected:
     {
         model_ = new xfile::ModelData;
         std::string error;
-        loaded_ = xfile::ReadFile(kBundled, *model_, error);
+        loaded_ = xfile::ReadFile(BundledFile, *model_, error);
         if (!loaded_) std::fprintf(stderr, "%s\n", error.c_str());
     }
     static void TearDownTestSuite() { delete model_; }
-    void SetUp() override { ASSERT_TRUE(loaded_) << kBundled; }
+    void SetUp() override { ASSERT_TRUE(loaded_) << BundledFile; }
     const xfile::ModelData& Model() const { return *model_; }
     const xfile::Mesh& Body() const { return model_->meshes[0]; }
 
@@ -88,10 +88,10 @@ TEST_F(BundledCharacter, FiveLoopingSetsAtTheProgramsClock)
         const xfile::AnimationSet& set = Model().animationSets[i];
         EXPECT_EQ(set.name, sets[i].name);
         EXPECT_EQ(set.length, sets[i].length) << set.name;
-        EXPECT_EQ(std::fmod(set.length, kTicksPerFrame), 0.0f) << set.name << ": a whole number of frames";
+        EXPECT_EQ(std::fmod(set.length, TicksPerFrame), 0.0f) << set.name << ": a whole number of frames";
         EXPECT_EQ(set.channels.size(), Model().frames.size()) << set.name << ": every frame animated";
     }
-    EXPECT_GT(Model().animationSets[kStand].length, kTicksPerFrame);
+    EXPECT_GT(Model().animationSets[StandSet].length, TicksPerFrame);
 }
 
 TEST_F(BundledCharacter, BodyIsAboutEightHundredTallOnTheGround)
@@ -191,7 +191,7 @@ TEST_F(BundledCharacter, FacesTurnClockwiseOutwardWithSmoothNormals)
 TEST_F(BundledCharacter, SmoothSkinWeightsOfAtMostFourBones)
 {
     const xfile::Mesh& body = Body();
-    ASSERT_TRUE(body.skinned());
+    ASSERT_TRUE(body.Skinned());
     EXPECT_EQ(body.bones.size(), Model().frames.size() - 1) << "every frame below BasePoint is a bone";
     std::vector<float> total(body.positions.size(), 0);
     std::vector<int> count(body.positions.size(), 0);
@@ -218,16 +218,16 @@ TEST(CharacterGenerator, TwoRunsGiveTheSameBytesAsTheBuild)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const std::string dir = pattern;
     const std::string first = dir + "/first.x", second = dir + "/second.x";
-    ASSERT_EQ(std::system(("'" + kGenerator + "' '" + first + "'").c_str()), 0);
-    ASSERT_EQ(std::system(("'" + kGenerator + "' '" + second + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + GeneratorProgram + "' '" + first + "'").c_str()), 0);
+    ASSERT_EQ(std::system(("'" + GeneratorProgram + "' '" + second + "'").c_str()), 0);
     const std::vector<char> a = Bytes(first), b = Bytes(second);
     EXPECT_GT(a.size(), 100000u);
     EXPECT_TRUE(a == b);
-    EXPECT_TRUE(a == Bytes(kBundled)) << "the build's DxChara.x is the generator's output";
+    EXPECT_TRUE(a == Bytes(BundledFile)) << "the build's DxChara.x is the generator's output";
     // Other encodings on request; a wrong one is refused with a reason.
-    EXPECT_EQ(std::system(("'" + kGenerator + "' '" + dir + "/packed.x' bzip").c_str()), 0);
+    EXPECT_EQ(std::system(("'" + GeneratorProgram + "' '" + dir + "/packed.x' bzip").c_str()), 0);
     EXPECT_LT(Bytes(dir + "/packed.x").size(), a.size() / 4);
-    EXPECT_NE(std::system(("'" + kGenerator + "' '" + dir + "/bad.x' rle 2>/dev/null").c_str()), 0);
+    EXPECT_NE(std::system(("'" + GeneratorProgram + "' '" + dir + "/bad.x' rle 2>/dev/null").c_str()), 0);
     std::remove(first.c_str());
     std::remove(second.c_str());
     std::remove((dir + "/packed.x").c_str());
@@ -240,17 +240,17 @@ class PosedCharacter : public testing::Test {
 protected:
     void SetUp() override
     {
-        model_ = LoadModel(kBundled.c_str());
+        model_ = LoadModel(BundledFile.c_str());
         ASSERT_GE(model_, 0);
-        data_ = models::GetData(model_);
+        data_ = model::GetData(model_);
         ASSERT_NE(data_, nullptr);
     }
-    void TearDown() override { models::ReleaseAll(); }
+    void TearDown() override { model::ReleaseAll(); }
 
     // The program's start-up: stand at 0, pin BasePoint there.
     void PinLikeTheProgram()
     {
-        const int stand = AttachAnimation(model_, kStand, AnimationSourceSelf, true);
+        const int stand = AttachAnimation(model_, StandSet, AnimationSourceSelf, true);
         ASSERT_GE(stand, 0);
         SetAnimationTime(model_, stand, 0);
         basePoint_ = FindFrame(model_, "BasePoint");
@@ -266,7 +266,7 @@ protected:
     Vec3 Skinned(const Vec3& p, const std::string& bone)
     {
         int count = 0;
-        const Matrix* matrices = models::GetMeshMatrices(model_, 0, count);
+        const Matrix* matrices = model::GetMeshMatrices(model_, 0, count);
         const std::vector<xfile::SkinBone>& bones = data_->meshes[0].bones;
         for (size_t b = 0; b < bones.size(); ++b) {
             if (bones[b].frameName != bone) continue;
@@ -283,7 +283,7 @@ protected:
     std::vector<Matrix> MeshMatrices()
     {
         int count = 0;
-        const Matrix* m = models::GetMeshMatrices(model_, 0, count);
+        const Matrix* m = model::GetMeshMatrices(model_, 0, count);
         return std::vector<Matrix>(m, m + count);
     }
 
@@ -312,7 +312,7 @@ TEST_F(PosedCharacter, PlantedFootGoesBackAsFastAsTheCharacterTravels)
         int set;
         float length, speed;
         int minPlanted, maxPlanted;  // frames on the ground per stride
-    } gaits[] = {{kRun, 8000, 10, 10, 20}, {0, 12800, 5, 30, 42}};
+    } gaits[] = {{RunSet, 8000, 10, 10, 20}, {0, 12800, 5, 30, 42}};
     for (const auto& gait : gaits) {
         for (bool pinned : {true, false}) {
             SCOPED_TRACE(data_->animationSets[size_t(gait.set)].name + (pinned ? ", BasePoint pinned" : ", root motion"));
@@ -326,7 +326,7 @@ TEST_F(PosedCharacter, PlantedFootGoesBackAsFastAsTheCharacterTravels)
                 const Vec3 rest = RestAnkle(*data_, foot);
                 const Vec3 sole = {rest.x, 0, rest.z - 30};  // under the ball of the foot
                 std::vector<Vec3> ankles, soles;
-                for (float t = 0; t <= length; t += kTicksPerFrame) {
+                for (float t = 0; t <= length; t += TicksPerFrame) {
                     SetAnimationTime(model_, attachment, t);
                     ankles.push_back(Skinned(rest, foot));
                     soles.push_back(Skinned(sole, foot));
@@ -348,9 +348,9 @@ TEST_F(PosedCharacter, PlantedFootGoesBackAsFastAsTheCharacterTravels)
                 EXPECT_LE(planted, gait.maxPlanted);
             }
             DetachAnimation(model_, attachment);
-            models::ReleaseAll();
-            model_ = LoadModel(kBundled.c_str());
-            data_ = models::GetData(model_);
+            model::ReleaseAll();
+            model_ = LoadModel(BundledFile.c_str());
+            data_ = model::GetData(model_);
         }
     }
 }
@@ -376,7 +376,7 @@ TEST_F(PosedCharacter, EverySetLoopsWithoutASeamAndStartsAtTheStandingOrigin)
                     EXPECT_NEAR(start[b].m[r][c], end[b].m[r][c], 1e-4f) << "bone " << b;
         // Frames 1 and length - 1 are one frame either side of the seam:
         // nothing jumps there more than within the clip.
-        SetAnimationTime(model_, attachment, length - kTicksPerFrame);
+        SetAnimationTime(model_, attachment, length - TicksPerFrame);
         const std::vector<Matrix> before = MeshMatrices();
         float seamStep = 0;
         for (size_t b = 0; b < start.size(); ++b)
@@ -390,11 +390,11 @@ TEST_F(PosedCharacter, StandingFaceLooksAtTheCamera)
 {
     // At facing 0 the program shows the model as is; the camera waits at -Z.
     PinLikeTheProgram();
-    const int stand = AttachAnimation(model_, kStand, AnimationSourceSelf, true);
-    SetAnimationTime(model_, stand, kTicksPerFrame);  // the first frame shown
+    const int stand = AttachAnimation(model_, StandSet, AnimationSourceSelf, true);
+    SetAnimationTime(model_, stand, TicksPerFrame);  // the first frame shown
     const xfile::Mesh& body = data_->meshes[0];
     int count = 0;
-    const Matrix* matrices = models::GetMeshMatrices(model_, 0, count);
+    const Matrix* matrices = model::GetMeshMatrices(model_, 0, count);
     ASSERT_EQ(size_t(count), body.bones.size());
     float frontZ = 1e9f;
     Vec3 front{};

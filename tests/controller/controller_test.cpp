@@ -99,11 +99,11 @@ const std::string Fixtures = CONTROLLER_FIXTURES;
 // its length, show it at 0.
 class Clock : public testing::Test {
 protected:
-    void TearDown() override { models::ReleaseAll(); }
+    void TearDown() override { model::ReleaseAll(); }
 
     void StartUp(const char* file)
     {
-        models::ReleaseAll();
+        model::ReleaseAll();
         model = LoadModel((Fixtures + "/" + file).c_str());
         state.AttachIndex = AttachAnimation(model, StandingAnimation, AnimationSourceSelf, true);
         state.AnimationLength = GetAnimationTotalTime(model, state.AttachIndex);

@@ -86,10 +86,10 @@ TEST(FrameLoop, AllocatesNothingPerFrame)
 
 int main(int argc, char** argv)
 {
-    std::string runtime = headless::UseHeadlessDisplay("frame-tests");
+    std::string runtime = support::UseHeadlessDisplay("frame-tests");
     setenv("PLATFORM_NO_PACING", "1", 1);
     testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) headless::KeepGraphicsLibrariesLoaded();
+    if (!GTEST_FLAG_GET(list_tests)) support::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
     if (!runtime.empty()) std::system(("rm -rf '" + runtime + "'").c_str());
     return result;

@@ -1,10 +1,8 @@
 # The frame loop's promise: no heap allocation per frame (a counting
 # operator new in a program of its own).
 add_executable(frame_tests
-  ${CMAKE_CURRENT_LIST_DIR}/frame_allocation_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/headless_gl.cpp)
-target_include_directories(frame_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  ${CMAKE_CURRENT_LIST_DIR}/frame_allocation_test.cpp)
 target_compile_definitions(frame_tests PRIVATE BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x")
-target_link_libraries(frame_tests PRIVATE platform_internal GTest::gtest)
+target_link_libraries(frame_tests PRIVATE platform_internal gl_test_support GTest::gtest)
 add_dependencies(frame_tests dxchara)
 gtest_discover_tests(frame_tests)

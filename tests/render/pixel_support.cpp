@@ -104,10 +104,10 @@ void PixelTest::Keep(const std::string& label, const Frame& frame) { kept.emplac
 
 int main(int argc, char** argv)
 {
-    pixeltest::scratch = headless::UseHeadlessDisplay("render-tests");
+    pixeltest::scratch = support::UseHeadlessDisplay("render-tests");
     setenv("PLATFORM_NO_PACING", "1", 1);
     ::testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) headless::KeepGraphicsLibrariesLoaded();
+    if (!GTEST_FLAG_GET(list_tests)) support::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
     std::error_code ignored;
     if (!pixeltest::scratch.empty()) std::filesystem::remove_all(pixeltest::scratch, ignored);

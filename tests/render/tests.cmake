@@ -10,12 +10,10 @@ gtest_discover_tests(render_cpu_tests)
 
 add_executable(render_pixel_tests
   ${CMAKE_CURRENT_LIST_DIR}/pixel_support.cpp
-  ${PROJECT_SOURCE_DIR}/tests/support/headless_gl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_pixel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_model_test.cpp)
-target_include_directories(render_pixel_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
 target_compile_definitions(render_pixel_tests PRIVATE
   RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
   RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
-target_link_libraries(render_pixel_tests PRIVATE platform_internal PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
+target_link_libraries(render_pixel_tests PRIVATE platform_internal gl_test_support PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
 gtest_discover_tests(render_pixel_tests)

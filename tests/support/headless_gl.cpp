@@ -9,7 +9,7 @@
 
 #include "Platform.h"
 
-namespace headless {
+namespace support {
 
 std::string UseHeadlessDisplay(const char* programName)
 {
@@ -37,4 +37,4 @@ void KeepGraphicsLibrariesLoaded()
     EndPlatform();
 }
 
-}  // namespace headless
+}  // namespace support

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace headless {
+namespace support {
 
 // Draw without a display (SDL's offscreen driver on Mesa's software GL) and
 // give this test process a private runtime folder, so parallel test
@@ -17,4 +17,4 @@ std::string UseHeadlessDisplay(const char* programName);
 // NODELETE keeps them mapped until the leak report at exit.
 void KeepGraphicsLibrariesLoaded();
 
-}  // namespace headless
+}  // namespace support

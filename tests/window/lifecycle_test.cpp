@@ -223,7 +223,7 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
     std::string log = GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("InitPlatform: another copy of this program is already running for this user"));
     EXPECT_THAT(log, HasSubstr("pid " + std::to_string(first.pid)));
-    EXPECT_THAT(log, HasSubstr(instance::LockFilePath()));
+    EXPECT_THAT(log, HasSubstr(window::LockFilePath()));
     EXPECT_EQ(SDL_WasInit(0), 0u);  // refused before SDL started
 
     // kill -9 runs no clean-up at all: the kernel alone frees the lock.
@@ -260,7 +260,7 @@ std::string TestCacheFolder()
 TEST(SingleCopy, LockFileIsPerUserAndPerProgramInAFolderOnlyTheUserCanWrite)
 {
     std::string runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = instance::LockFilePath();
+    std::string path = window::LockFilePath();
     EXPECT_EQ(path, runtime + "/window_tests.lock");
     std::string aFile = path;  // exists, but is no folder
     std::string shared = runtime + "/shared";
@@ -273,7 +273,7 @@ TEST(SingleCopy, LockFileIsPerUserAndPerProgramInAFolderOnlyTheUserCanWrite)
     for (const char* unusable :
          {"relative/folder", "/nonexistent-folder-of-a-test", aFile.c_str(), "", "/proc", "/tmp", shared.c_str()}) {
         ScopedVariable noRuntime("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(instance::LockFilePath(), cache + "/window_tests.lock") << unusable;
+        EXPECT_EQ(window::LockFilePath(), cache + "/window_tests.lock") << unusable;
     }
 }
 

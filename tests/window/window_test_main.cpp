@@ -98,7 +98,7 @@ std::string ReadChildUntil(const ChildProcess& child, const char* marker)
 
 bool LockIsFree()
 {
-    int fd = open(instance::LockFilePath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open(window::LockFilePath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     // A second open file: flock refuses it while any other holds the lock, this process included.
     bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -150,7 +150,7 @@ std::string runtimeFolder;
 void RemoveRuntimeFolder()
 {
     if (runtimeFolder.empty()) return;
-    unlink(instance::LockFilePath().c_str());
+    unlink(window::LockFilePath().c_str());
     rmdir(runtimeFolder.c_str());
 }
 
@@ -165,9 +165,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown child role %s\n", role);
         return 2;
     }
-    runtimeFolder = headless::UseHeadlessDisplay("window_tests");
+    runtimeFolder = support::UseHeadlessDisplay("window_tests");
     testing::InitGoogleTest(&argc, argv);
-    if (!GTEST_FLAG_GET(list_tests)) headless::KeepGraphicsLibrariesLoaded();
+    if (!GTEST_FLAG_GET(list_tests)) support::KeepGraphicsLibrariesLoaded();
     int result = RUN_ALL_TESTS();
     RemoveRuntimeFolder();
     return result;

@@ -29,7 +29,7 @@ void CheckModel(const xfile::ModelData& m)
         Require(mesh.triangleFace.size() * 3 == mesh.indices.size());
         for (uint32_t i : mesh.indices) Require(i < n);
         for (uint32_t mat : mesh.triangleMaterial) Require(mesh.materials.empty() ? mat == 0 : mat < mesh.materials.size());
-        if (mesh.skinned()) {
+        if (mesh.Skinned()) {
             Require(mesh.influenceBones.size() == n * 4 && mesh.influenceWeights.size() == n * 4);
             for (uint8_t b : mesh.influenceBones) Require(b < mesh.bones.size());
             for (const xfile::SkinBone& bone : mesh.bones) {

@@ -23,7 +23,7 @@ namespace {
 
 using xwriter::Encoding;
 
-const Encoding kEncodings[] = {Encoding::Text, Encoding::Binary, Encoding::CompressedText,
+const Encoding Encodings[] = {Encoding::Text, Encoding::Binary, Encoding::CompressedText,
                                Encoding::CompressedBinary};
 
 const char* Name(Encoding e)
@@ -139,7 +139,7 @@ bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
 void ExpectRoundTrips(const xfile::ModelData& model)
 {
     xfile::ModelData first;
-    for (Encoding e : kEncodings) {
+    for (Encoding e : Encodings) {
         SCOPED_TRACE(Name(e));
         const std::vector<uint8_t> bytes = WriteOrFail(model, e);
         EXPECT_EQ(bytes, WriteOrFail(model, e)) << "the same description must give the same bytes";
@@ -173,7 +173,7 @@ TEST(XWriterRoundTrip, SplitVerticesKeepTheirWeights)
     ASSERT_TRUE(xfile::ReadFile(std::string(XFILE_FIXTURES) + "/model_txt_0032.x", model, error)) << error;
     const xfile::Mesh& want = model.meshes[0];
     ASSERT_GT(want.positions.size(), want.originalVertex.back() + 1u) << "the fixture must split a vertex";
-    for (Encoding e : kEncodings) {
+    for (Encoding e : Encodings) {
         SCOPED_TRACE(Name(e));
         xfile::ModelData read;
         ASSERT_TRUE(ReadBack(WriteOrFail(model, e), read, error)) << error;
@@ -324,7 +324,7 @@ TEST(XWriterRefusal, DescriptionsThatCannotBeWrittenFaithfully)
          "beyond 4"},
     };
     for (const auto& c : cases) {
-        for (Encoding e : kEncodings) {
+        for (Encoding e : Encodings) {
             xfile::ModelData model = SmallModel();
             c.spoil(model);
             std::vector<uint8_t> out = {1};
@@ -351,7 +351,7 @@ TEST(XWriterAssimp, LoadsEveryEncodingOfTheCharacter)
     std::string error;
     ASSERT_TRUE(character::BuildCharacter(model, error)) << error;
     const size_t triangles = model.meshes[0].indices.size() / 3;
-    for (Encoding e : kEncodings) {
+    for (Encoding e : Encodings) {
         SCOPED_TRACE(Name(e));
         const std::vector<uint8_t> bytes = WriteOrFail(model, e);
         Assimp::Importer importer;

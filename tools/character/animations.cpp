@@ -15,12 +15,12 @@
 namespace character {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-const glm::dvec3 kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1);
+constexpr double Pi = 3.14159265358979323846;
+const glm::dvec3 XAxis(1, 0, 0), YAxis(0, 1, 0), ZAxis(0, 0, 1);
 
 // Hips height and foot spacing of the relaxed stance all still clips share.
-constexpr double kNeutralHipsY = 392.0;
-constexpr double kNeutralFootX = 50.0;
+constexpr double NeutralHipsY = 392.0;
+constexpr double NeutralFootX = 50.0;
 
 // A smooth curve through (frame, value) keys: cubic Hermite with tangents
 // from the neighbours, flat at the first and last key, constant outside.
@@ -48,7 +48,7 @@ double Keyed(std::initializer_list<std::pair<double, double>> keyList, double f)
 // ground.
 double BallPivotLift(double pitch)
 {
-    const double back = 45.0, down = kAnkleHeight;  // ball of the foot from the ankle
+    const double back = 45.0, down = AnkleHeight;  // ball of the foot from the ankle
     const double ballY = -down * std::cos(pitch) + back * std::sin(pitch);
     return std::max(0.0, -ballY - down);
 }
@@ -56,35 +56,46 @@ double BallPivotLift(double pitch)
 // Arms hanging relaxed: a little forward, elbows slightly bent.
 void RelaxedArms(Pose& pose, double leftSwing, double rightSwing, double leftElbow, double rightElbow)
 {
-    pose.rotation[LeftUpperArm] = AxisAngle(kX, leftSwing) * AxisAngle(kZ, -0.04);
-    pose.rotation[RightUpperArm] = AxisAngle(kX, rightSwing) * AxisAngle(kZ, 0.04);
-    pose.rotation[LeftForearm] = AxisAngle(kX, leftElbow);
-    pose.rotation[RightForearm] = AxisAngle(kX, rightElbow);
+    pose.rotation[LeftUpperArm] = AxisAngle(XAxis, leftSwing) * AxisAngle(ZAxis, -0.04);
+    pose.rotation[RightUpperArm] = AxisAngle(XAxis, rightSwing) * AxisAngle(ZAxis, 0.04);
+    pose.rotation[LeftForearm] = AxisAngle(XAxis, leftElbow);
+    pose.rotation[RightForearm] = AxisAngle(XAxis, rightElbow);
 }
 
+// A walk or a run, one number per aspect of the motion; lengths in model
+// units, angles in radians.
 struct Gait {
-    int frames;          // cycle length
-    double speed;        // travel per frame
-    double duty;         // share of the cycle a foot is on the ground
-    double hipsDrop;     // hips lower than at rest, so the legs are never straight
-    double bob;          // hips rise and fall, twice a cycle
-    bool lowAtMidStance; // running dips on the planted leg, walking vaults over it
-    double lift;         // swing foot height
-    double footX;        // half the track width
-    double armSwing, armForward, elbow, elbowSwing;
-    double lean, pelvisYaw, chestYaw, toeDown, sway;
+    int frames = 0;               // cycle length
+    double speed = 0;             // travel per frame
+    double duty = 0;              // share of the cycle a foot is on the ground
+    double hipsDrop = 0;          // hips lower than at rest, so the legs are never straight
+    double bob = 0;               // hips rise and fall, twice a cycle
+    bool lowAtMidStance = false;  // running dips on the planted leg, walking vaults over it
+    double lift = 0;              // swing foot height
+    double footX = 0;             // half the track width
+    double armSwing = 0;          // upper arms' swing either way
+    double armForward = 0;        // upper arms' mean angle forward
+    double elbow = 0;             // elbows' mean bend
+    double elbowSwing = 0;        // elbows' bend either way, with the arm's swing
+    double lean = 0;              // the spine's forward lean
+    double pelvisYaw = 0;         // the pelvis's turn with the forward leg
+    double chestYaw = 0;          // the chest's turn against the pelvis
+    double toeDown = 0;           // the swing foot's pitch toes-down
+    double sway = 0;              // hips side to side, over the planted foot
 };
 
-const Gait kWalk = {64, 5.0, 0.60, 20, 5, false, 32, 46, 0.32, 0.04, 0.22, 0.12, 0.03, 0.08, 0.06, 0.45, 6};
-const Gait kRun = {40, kRunStepPerFrame, 0.34, 22, 12, true, 120, 40, 0.62, -0.08, 1.55, 0.22, 0.16, 0.12, 0.10,
-                   0.65, 4};
+// The gaits, one a row, the columns being Gait's fields in order. The run
+// travels the program's step a frame, so its planted foot stands still.
+//                     frames speed            duty  hipsDrop bob lowAtMidStance lift footX armSwing armForward elbow elbowSwing lean  pelvisYaw chestYaw toeDown sway
+const Gait WalkGait = {64,    5.0,             0.60, 20,      5,  false,         32,  46,   0.32,    0.04,      0.22, 0.12,      0.03, 0.08,     0.06,    0.45,   6};
+const Gait RunGait  = {40,    RunStepPerFrame, 0.34, 22,      12, true,          120, 40,   0.62,    -0.08,     1.55, 0.22,      0.16, 0.12,     0.10,    0.65,   4};
 
 bool GaitPose(const Gait& g, double f, Pose& pose, std::string& error)
 {
     pose = RestPose();
     const double p = f / g.frames;
-    const double w = 2 * kPi * p;
-    const double midStance = kPi * g.duty;  // the right foot's, in radians of w
+    const double w = 2 * Pi * p;
+    const double midStance = Pi * g.duty;  // the right foot's, in radians of w
 
     const double bobWave = std::cos(2 * (w - midStance));
     const double hipsY = 400 - g.hipsDrop + (g.lowAtMidStance ? -g.bob : g.bob) * bobWave;
@@ -104,8 +115,8 @@ bool GaitPose(const Gait& g, double f, Pose& pose, std::string& error)
     const double c = std::cos(w);
     RelaxedArms(pose, g.armForward + g.armSwing * c, g.armForward - g.armSwing * c, g.elbow + g.elbowSwing * c,
                 g.elbow - g.elbowSwing * c);
-    pose.rotation[LeftHand] = AxisAngle(kX, 0.1);
-    pose.rotation[RightHand] = AxisAngle(kX, 0.1);
+    pose.rotation[LeftHand] = AxisAngle(XAxis, 0.1);
+    pose.rotation[RightHand] = AxisAngle(XAxis, 0.1);
 
     const double stanceFrames = g.duty * g.frames;
     const double swingFrames = g.frames - stanceFrames;
@@ -113,7 +124,7 @@ bool GaitPose(const Gait& g, double f, Pose& pose, std::string& error)
     for (int leg = 0; leg < 2; ++leg) {
         const bool left = leg == 1;
         const double q = std::fmod(p + (left ? 0.5 : 0.0), 1.0);  // the right foot lands at p = 0
-        glm::dvec3 ankle(left ? g.footX : -g.footX, kAnkleHeight, 0);
+        glm::dvec3 ankle(left ? g.footX : -g.footX, AnkleHeight, 0);
         double pitch = 0;
         if (q < g.duty) {
             // Planted: moving back at exactly the travel speed.
@@ -125,9 +136,9 @@ bool GaitPose(const Gait& g, double f, Pose& pose, std::string& error)
             const double m = g.speed * swingFrames;
             ankle.z = (2 * u3 - 3 * u2 + 1) * 0.5 * travel + (u3 - 2 * u2 + u) * m +
                       (-2 * u3 + 3 * u2) * -0.5 * travel + (u3 - u2) * m;
-            const double rise = std::sin(kPi * std::pow(u, 0.8));
+            const double rise = std::sin(Pi * std::pow(u, 0.8));
             ankle.y += g.lift * rise * rise;
-            pitch = -g.toeDown * std::sin(kPi * u) * (1 - u);
+            pitch = -g.toeDown * std::sin(Pi * u) * (1 - u);
         }
         if (!PlaceLeg(pose, left, ankle, pitch)) {
             error = std::string(left ? "the left" : "the right") + " foot is out of reach";
@@ -148,18 +159,18 @@ struct StillControls {
 bool StillPose(const StillControls& c, Pose& pose, std::string& error)
 {
     pose = RestPose();
-    pose.translation[Hips] = {c.hipsX, kNeutralHipsY + c.hipsY, c.hipsZ};
+    pose.translation[Hips] = {c.hipsX, NeutralHipsY + c.hipsY, c.hipsZ};
     pose.rotation[Hips] = Euler(0, 0, c.hipsRoll);
     pose.rotation[Spine] = Euler(c.spinePitch, 0, c.spineRoll - 0.5 * c.hipsRoll);
     pose.rotation[Chest] = Euler(c.chestPitch, 0, -0.3 * c.hipsRoll);
     pose.rotation[Neck] = Euler(c.neckPitch, 0.4 * c.headYaw, 0);
     pose.rotation[Head] = Euler(c.headPitch, 0.6 * c.headYaw, c.headRoll);
     RelaxedArms(pose, 0.03 + c.armSwing, 0.03 + c.armSwing, c.elbow, c.elbow);
-    pose.rotation[LeftUpperArm] = AxisAngle(kZ, c.armOut) * pose.rotation[LeftUpperArm];
-    pose.rotation[RightUpperArm] = AxisAngle(kZ, -c.armOut) * pose.rotation[RightUpperArm];
+    pose.rotation[LeftUpperArm] = AxisAngle(ZAxis, c.armOut) * pose.rotation[LeftUpperArm];
+    pose.rotation[RightUpperArm] = AxisAngle(ZAxis, -c.armOut) * pose.rotation[RightUpperArm];
     for (int leg = 0; leg < 2; ++leg) {
         const bool left = leg == 1;
-        const glm::dvec3 ankle(left ? kNeutralFootX : -kNeutralFootX, kAnkleHeight + c.ankleLift, c.ankleZ);
+        const glm::dvec3 ankle(left ? NeutralFootX : -NeutralFootX, AnkleHeight + c.ankleLift, c.ankleZ);
         if (!PlaceLeg(pose, left, ankle, c.footPitch)) {
             error = std::string(left ? "the left" : "the right") + " foot is out of reach";
             return false;
@@ -172,9 +183,9 @@ bool StillPose(const StillControls& c, Pose& pose, std::string& error)
 // whole number of times into the clip, so it loops without a seam.
 StillControls Idle(double f, int frames)
 {
-    const double breath = std::sin(2 * kPi * f / (frames / 2.0));
-    const double shift = std::sin(2 * kPi * f / frames);
-    const double glance = std::sin(2 * kPi * f / frames + 0.6) - std::sin(0.6);
+    const double breath = std::sin(2 * Pi * f / (frames / 2.0));
+    const double shift = std::sin(2 * Pi * f / frames);
+    const double glance = std::sin(2 * Pi * f / frames + 0.6) - std::sin(0.6);
     StillControls c;
     c.hipsX = 7.0 * shift;
     c.hipsY = -1.0 * breath - 1.5 * std::fabs(shift);
@@ -186,7 +197,7 @@ StillControls Idle(double f, int frames)
     c.headYaw = 0.10 * glance;
     c.headRoll = -0.02 * shift;
     c.armOut = 0.025 * breath;
-    c.armSwing = 0.015 * std::sin(2 * kPi * f / (frames / 2.0) - 0.8) - 0.015 * std::sin(-0.8);
+    c.armSwing = 0.015 * std::sin(2 * Pi * f / (frames / 2.0) - 0.8) - 0.015 * std::sin(-0.8);
     return c;
 }
 
@@ -222,11 +233,11 @@ bool WavePose(double f, int frames, Pose& pose, std::string& error)
     if (!StillPose(c, pose, error)) return false;
     // The right arm (toward -X) lifts out to the side, the forearm stands up
     // and swings from the elbow three times.
-    const double wave = std::sin(2 * kPi * 3 * std::clamp((f - 24) / 72.0, 0.0, 1.0));
-    pose.rotation[RightUpperArm] = AxisAngle(kX, -0.35 * up) * AxisAngle(kZ, -1.6 * up) *
+    const double wave = std::sin(2 * Pi * 3 * std::clamp((f - 24) / 72.0, 0.0, 1.0));
+    pose.rotation[RightUpperArm] = AxisAngle(XAxis, -0.35 * up) * AxisAngle(ZAxis, -1.6 * up) *
                                    pose.rotation[RightUpperArm];
-    pose.rotation[RightForearm] = AxisAngle(kZ, up * (-0.85 + 0.4 * wave)) * AxisAngle(kX, 0.12 * (1 - up));
-    pose.rotation[RightHand] = AxisAngle(kZ, up * 0.15 * wave);
+    pose.rotation[RightForearm] = AxisAngle(ZAxis, up * (-0.85 + 0.4 * wave)) * AxisAngle(XAxis, 0.12 * (1 - up));
+    pose.rotation[RightHand] = AxisAngle(ZAxis, up * 0.15 * wave);
     return true;
 }
 
@@ -250,14 +261,14 @@ bool Sample(Clip& clip, PoseFn fn, std::string& error)
 bool BuildClips(std::vector<Clip>& clips, std::string& error)
 {
     clips.clear();
-    clips.push_back({"Walk", kWalk.frames, kWalk.speed, {}});
-    clips.push_back({"Run", kRun.frames, kRun.speed, {}});
+    clips.push_back({"Walk", WalkGait.frames, WalkGait.speed, {}});
+    clips.push_back({"Run", RunGait.frames, RunGait.speed, {}});
     clips.push_back({"Jump", 84, 0, {}});
     clips.push_back({"Wave", 120, 0, {}});
     clips.push_back({"Stand", 240, 0, {}});
     const PoseFn fns[] = {
-        [](double f, int, Pose& p, std::string& e) { return GaitPose(kWalk, f, p, e); },
-        [](double f, int, Pose& p, std::string& e) { return GaitPose(kRun, f, p, e); },
+        [](double f, int, Pose& p, std::string& e) { return GaitPose(WalkGait, f, p, e); },
+        [](double f, int, Pose& p, std::string& e) { return GaitPose(RunGait, f, p, e); },
         [](double f, int, Pose& p, std::string& e) { return JumpPose(f, p, e); },
         [](double f, int n, Pose& p, std::string& e) { return WavePose(f, n, p, e); },
         [](double f, int n, Pose& p, std::string& e) { return StillPose(Idle(f, n), p, e); },

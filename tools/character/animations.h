@@ -5,17 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "character_motion.h"
 #include "skeleton.h"
 
 namespace character {
 
-// The program shows one frame per 200 ticks; at 60 frames a second that is
-// 12000 ticks a second.
-constexpr unsigned kTicksPerFrame = 200;
-constexpr unsigned kTicksPerSecond = 12000;
+// The program advances the animation AnimationStep ticks a frame and shows
+// 60 frames a second, so the file plays in real time at 60 * AnimationStep
+// ticks a second.
+constexpr unsigned TicksPerFrame = static_cast<unsigned>(AnimationStep);
+static_assert(TicksPerFrame == AnimationStep, "a frame must be a whole number of ticks");
+constexpr unsigned PresentedFramesPerSecond = 60;
+constexpr unsigned TicksPerSecond = TicksPerFrame * PresentedFramesPerSecond;
 
 // The distance the program moves a running character per frame.
-constexpr double kRunStepPerFrame = 10.0;
+constexpr double RunStepPerFrame = StepStraight;
 
 struct Clip {
     std::string name;

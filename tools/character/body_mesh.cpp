@@ -18,9 +18,9 @@
 namespace character {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double Pi = 3.14159265358979323846;
 
-const MaterialLook kLooks[MaterialCount] = {
+const MaterialLook Looks[MaterialCount] = {
     {"Skin", {0.98f, 0.80f, 0.66f, 1.0f}, 12.0f, {0.12f, 0.10f, 0.09f}},
     {"Hair", {0.30f, 0.18f, 0.10f, 1.0f}, 24.0f, {0.25f, 0.22f, 0.20f}},
     {"Shirt", {0.16f, 0.36f, 0.80f, 1.0f}, 10.0f, {0.10f, 0.10f, 0.12f}},
@@ -80,7 +80,7 @@ void AppendCap(Profile& out, const Ring& end, double depth, int steps, bool atSt
 {
     std::vector<Ring> cap;
     for (int i = 0; i < steps; ++i) {
-        const double a = 0.5 * kPi * i / steps;  // 0 at the pole
+        const double a = 0.5 * Pi * i / steps;  // 0 at the pole
         const double along = depth * std::cos(a);
         cap.push_back({end.s + (atStart ? -along : along), end.ru * std::sin(a), end.rv * std::sin(a),
                        end.du, end.dv});
@@ -107,7 +107,7 @@ Profile EllipsoidProfile(double a, double b, double c, int rings)
 {
     Profile p;
     for (int i = 0; i <= rings; ++i) {
-        const double t = kPi * i / rings;
+        const double t = Pi * i / rings;
         p.push_back({-c * std::cos(t), a * std::sin(t), b * std::sin(t)});
     }
     p.front().ru = p.front().rv = 0;
@@ -141,7 +141,7 @@ public:
             const glm::dvec3 centre = origin + axis * r.s + u * r.du + v * r.dv;
             const bool pole = r.ru == 0 && r.rv == 0;
             for (int j = 0; j < (pole ? 1 : segments); ++j) {
-                const double phi = 2 * kPi * j / segments;
+                const double phi = 2 * Pi * j / segments;
                 glm::dvec3 p = centre + u * (r.ru * std::cos(phi)) + v * (r.rv * std::sin(phi));
                 if (deform) p = deform(p);
                 AddVertex(p, weights(r.s));
@@ -330,16 +330,30 @@ struct HeadShape {
 };
 
 // A small ellipsoid set into the head's surface, its depth axis along the
-// surface normal: `sink` moves it in (negative) or out along the normal.
-size_t AddFeature(Builder& b, const HeadShape& head, double azimuth, double elevation, double sink,
-                  double width, double height, double depth, uint32_t material, int rings = 6,
-                  int segments = 12)
+// surface normal. Angles in radians: azimuth from the front toward +X,
+// elevation above the head's centre; `sink` moves it in (negative) or out
+// along the normal.
+struct Feature {
+    double azimuth, elevation, sink;
+    double width, height, depth;
+    uint32_t material;
+    int rings, segments;
+};
+
+// The eyes and brows are mirrored to both sides (azimuth times -1 and 1).
+//                               azimuth elevation sink  width height depth material  rings segments
+const Feature EyeWhiteFeature = {0.36,   0.08,     -2.0, 14,   18,    8,    EyeWhite, 6,    12};
+const Feature PupilFeature    = {0.36,   0.06,     4.5,  7.5,  10,    4,    Pupil,    5,    10};
+const Feature BrowFeature     = {0.37,   0.30,     0.5,  15,   3.5,   3,    Hair,     4,    10};
+const Feature MouthFeature    = {0,      -0.36,    0.5,  17,   4.5,   3,    Mouth,    4,    12};
+
+size_t AddFeature(Builder& b, const HeadShape& head, const Feature& f, double side = 1.0)
 {
     glm::dvec3 p, n;
-    head.At(azimuth, elevation, p, n);
+    head.At(side * f.azimuth, f.elevation, p, n);
     const glm::dvec3 across = glm::normalize(glm::cross(glm::dvec3(0, 1, 0), n));
-    return b.Lathe(p + n * sink, n, across, EllipsoidProfile(width, height, depth, rings), segments,
-                   Only(material), Rigid(Head));
+    return b.Lathe(p + n * f.sink, n, across, EllipsoidProfile(f.width, f.height, f.depth, f.rings), f.segments,
+                   Only(f.material), Rigid(Head));
 }
 
 void AddHead(Builder& b)
@@ -349,7 +363,7 @@ void AddHead(Builder& b)
     Profile rings;
     const int count = 14;
     for (int i = 0; i <= count; ++i) {
-        const double t = kPi * i / count;
+        const double t = Pi * i / count;
         const double s = -head.radii.y * std::cos(t);
         const double jaw = s < 0 ? 1.0 - 0.12 * (s / head.radii.y) * (s / head.radii.y) : 1.0;
         rings.push_back({s, head.radii.x * std::sin(t) * jaw, head.radii.z * std::sin(t) * jaw});
@@ -359,15 +373,14 @@ void AddHead(Builder& b)
     b.Lathe(head.centre, {0, 1, 0}, {1, 0, 0}, rings, 24, Only(Skin), Rigid(Head));
 
     for (double side : {-1.0, 1.0}) {
-        AddFeature(b, head, side * 0.36, 0.08, -2.0, 14, 18, 8, EyeWhite);
-        AddFeature(b, head, side * 0.36, 0.06, 4.5, 7.5, 10, 4, Pupil, 5, 10);
-        AddFeature(b, head, side * 0.37, 0.30, 0.5, 15, 3.5, 3, Hair, 4, 10);  // brow
+        for (const Feature* feature : {&EyeWhiteFeature, &PupilFeature, &BrowFeature})
+            AddFeature(b, head, *feature, side);
         // Ears on the sides, a touch behind the middle.
         glm::dvec3 p, n;
         head.At(side * 1.62, 0.0, p, n);
         b.Lathe(p - n * 3.0, n, {0, 0, 1}, EllipsoidProfile(13, 19, 8, 6), 12, Only(Skin), Rigid(Head));
     }
-    AddFeature(b, head, 0, -0.36, 0.5, 17, 4.5, 3, Mouth, 4, 12);
+    AddFeature(b, head, MouthFeature);
 
     // The nose: pointing forward and a little down, the front-most point of the body.
     glm::dvec3 p, n;
@@ -389,7 +402,7 @@ void AddHair(Builder& b)
     for (int i = 1; i <= rowsCount + 1; ++i) {
         std::vector<glm::dvec3> row;
         for (int j = 0; j < segments; ++j) {
-            const double azimuth = 2 * kPi * j / segments;
+            const double azimuth = 2 * Pi * j / segments;
             if (i <= rowsCount) {
                 const double polar = edge(azimuth) * i / rowsCount;
                 const glm::dvec3 d(std::sin(polar) * std::sin(azimuth), std::cos(polar),
@@ -463,7 +476,7 @@ void AddLeg(Builder& b, double side)
 
 }  // namespace
 
-const MaterialLook& Look(int material) { return kLooks[material]; }
+const MaterialLook& Look(int material) { return Looks[material]; }
 
 BodyMesh BuildBody()
 {

@@ -117,7 +117,7 @@ void AddAnimationSet(xfile::ModelData& model, const Clip& clip)
 {
     xfile::AnimationSet set;
     set.name = clip.name;
-    const uint32_t length = static_cast<uint32_t>(clip.frames) * kTicksPerFrame;
+    const uint32_t length = static_cast<uint32_t>(clip.frames) * TicksPerFrame;
     for (int b = 0; b < BoneCount; ++b) {
         xfile::Channel channel;
         channel.frame = b;
@@ -133,7 +133,7 @@ void AddAnimationSet(xfile::ModelData& model, const Clip& clip)
                 glm::dquat q = clip.poses[static_cast<size_t>(f)].rotation[b];
                 if (f < clip.frames && glm::dot(q, previous) < 0) q = -q;  // no long way round between keys
                 previous = q;
-                const uint32_t time = static_cast<uint32_t>(f) * kTicksPerFrame;
+                const uint32_t time = static_cast<uint32_t>(f) * TicksPerFrame;
                 channel.rotations.push_back(RotationKey(time, q));
             }
             // The loop closes exactly, sign included.
@@ -141,7 +141,7 @@ void AddAnimationSet(xfile::ModelData& model, const Clip& clip)
             channel.rotations.back().time = length;
             if (b == Hips) {
                 for (int f = 0; f <= clip.frames; ++f)
-                    channel.positions.push_back(PositionKey(static_cast<uint32_t>(f) * kTicksPerFrame,
+                    channel.positions.push_back(PositionKey(static_cast<uint32_t>(f) * TicksPerFrame,
                                                             clip.poses[static_cast<size_t>(f)].translation[b]));
             } else {
                 // Bones keep their length: the rest offset, held over the clip.
@@ -171,7 +171,7 @@ bool BuildCharacter(xfile::ModelData& model, std::string& error)
     std::vector<Clip> clips;
     if (!BuildClips(clips, error)) return false;
     for (const Clip& clip : clips) AddAnimationSet(model, clip);
-    model.ticksPerSecond = kTicksPerSecond;
+    model.ticksPerSecond = TicksPerSecond;
     model.ticksPerSecondGiven = true;
     return true;
 }

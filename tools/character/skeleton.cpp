@@ -14,7 +14,7 @@ struct BoneInfo {
     int parent;
 };
 
-const BoneInfo kBones[BoneCount] = {
+const BoneInfo Bones[BoneCount] = {
     {"BasePoint", -1},     {"Hips", BasePoint},        {"Spine", Hips},
     {"Chest", Spine},      {"Neck", Chest},            {"Head", Neck},
     {"LeftUpperArm", Chest}, {"LeftForearm", LeftUpperArm}, {"LeftHand", LeftForearm},
@@ -25,13 +25,13 @@ const BoneInfo kBones[BoneCount] = {
 
 glm::dvec3 ArmDirection(double side)
 {
-    return {side * std::sin(kArmSlant), -std::cos(kArmSlant), 0.0};
+    return {side * std::sin(ArmSlant), -std::cos(ArmSlant), 0.0};
 }
 
 }  // namespace
 
-const char* BoneName(int bone) { return kBones[bone].name; }
-int BoneParent(int bone) { return kBones[bone].parent; }
+const char* BoneName(int bone) { return Bones[bone].name; }
+int BoneParent(int bone) { return Bones[bone].parent; }
 
 glm::dvec3 RestJoint(int bone)
 {
@@ -44,17 +44,17 @@ glm::dvec3 RestJoint(int bone)
     case Neck: return {0, 650, 0};
     case Head: return {0, 690, 0};
     case LeftUpperArm: return leftShoulder;
-    case LeftForearm: return leftShoulder + kUpperArmLength * ArmDirection(1);
-    case LeftHand: return leftShoulder + (kUpperArmLength + kForearmLength) * ArmDirection(1);
+    case LeftForearm: return leftShoulder + UpperArmLength * ArmDirection(1);
+    case LeftHand: return leftShoulder + (UpperArmLength + ForearmLength) * ArmDirection(1);
     case RightUpperArm: return rightShoulder;
-    case RightForearm: return rightShoulder + kUpperArmLength * ArmDirection(-1);
-    case RightHand: return rightShoulder + (kUpperArmLength + kForearmLength) * ArmDirection(-1);
-    case LeftThigh: return {48, kAnkleHeight + kShinLength + kThighLength, 0};
-    case LeftShin: return {48, kAnkleHeight + kShinLength, 0};
-    case LeftFoot: return {48, kAnkleHeight, 0};
-    case RightThigh: return {-48, kAnkleHeight + kShinLength + kThighLength, 0};
-    case RightShin: return {-48, kAnkleHeight + kShinLength, 0};
-    case RightFoot: return {-48, kAnkleHeight, 0};
+    case RightForearm: return rightShoulder + UpperArmLength * ArmDirection(-1);
+    case RightHand: return rightShoulder + (UpperArmLength + ForearmLength) * ArmDirection(-1);
+    case LeftThigh: return {48, AnkleHeight + ShinLength + ThighLength, 0};
+    case LeftShin: return {48, AnkleHeight + ShinLength, 0};
+    case LeftFoot: return {48, AnkleHeight, 0};
+    case RightThigh: return {-48, AnkleHeight + ShinLength + ThighLength, 0};
+    case RightShin: return {-48, AnkleHeight + ShinLength, 0};
+    case RightFoot: return {-48, AnkleHeight, 0};
     default: return {0, 0, 0};
     }
 }
@@ -108,7 +108,7 @@ bool PlaceLeg(Pose& pose, bool left, const glm::dvec3& ankle, double footPitch)
 
     const glm::dvec3 reach = ankle - hip;
     const double d = glm::length(reach);
-    const double l1 = kThighLength, l2 = kShinLength;
+    const double l1 = ThighLength, l2 = ShinLength;
     if (d >= 0.995 * (l1 + l2) || d < 1e-6) return false;
     const glm::dvec3 dir = reach / d;
     // The knee bends toward the front (-Z), kept square to the leg line.

@@ -43,12 +43,12 @@ int BoneParent(int bone);
 glm::dvec3 RestJoint(int bone);
 
 // Body measurements the mesh and the animations share.
-constexpr double kThighLength = 170.0;
-constexpr double kShinLength = 170.0;
-constexpr double kAnkleHeight = 45.0;  // ankle joint above the sole at rest
-constexpr double kArmSlant = 0.17;     // rest arms hang this many radians out from vertical
-constexpr double kUpperArmLength = 130.0;
-constexpr double kForearmLength = 120.0;
+constexpr double ThighLength = 170.0;
+constexpr double ShinLength = 170.0;
+constexpr double AnkleHeight = 45.0;  // ankle joint above the sole at rest
+constexpr double ArmSlant = 0.17;     // rest arms hang this many radians out from vertical
+constexpr double UpperArmLength = 130.0;
+constexpr double ForearmLength = 120.0;
 
 struct Pose {
     std::array<glm::dquat, BoneCount> rotation;   // local rotation

@@ -91,15 +91,6 @@ private:
     // our own constant, so this only handles what that text contains.
     void TokeniseDeclarations(const char* text)
     {
-        static const struct {
-            const char* word;
-            binary::Token token;
-        } kWords[] = {
-            {"template", binary::Template}, {"array", binary::Array}, {"WORD", binary::Word}, {"DWORD", binary::Dword},
-            {"FLOAT", binary::Float}, {"DOUBLE", binary::Double}, {"CHAR", binary::Char}, {"UCHAR", binary::Uchar},
-            {"SWORD", binary::Sword}, {"SDWORD", binary::Sdword}, {"VOID", binary::Void}, {"STRING", binary::Lpstr},
-            {"UNICODE", binary::Unicode}, {"CSTRING", binary::Cstring},
-        };
         const char* p = text;
         while (*p) {
             const char c = *p;
@@ -133,7 +124,7 @@ private:
                 while (*p && !std::strchr(" \n{}[];,<>.", *p)) ++p;
                 const std::string word(start, p);
                 bool reserved = false;
-                for (const auto& w : kWords) {
+                for (const binary::ReservedWord& w : binary::ReservedWords) {
                     if (word == w.word) {
                         Put16(w.token);
                         reserved = true;

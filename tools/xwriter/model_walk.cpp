@@ -250,7 +250,7 @@ void WriteMesh(Sink& s, const xfile::Mesh& mesh)
         s.EndObject();
     }
 
-    if (mesh.skinned()) WriteSkin(s, mesh);
+    if (mesh.Skinned()) WriteSkin(s, mesh);
     s.EndObject();
 }
 

@@ -1,5 +1,5 @@
 // test_script.cpp: see test_script.h.
-#include "testing/test_script.h"
+#include "testscript/test_script.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
