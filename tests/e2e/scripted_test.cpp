@@ -42,6 +42,20 @@ TEST(ScriptedRun, MissingModelGivesAGreyWindowAndOneDiagnostic)
     EXPECT_TRUE(AllBackground(frame)) << "expected exactly (128, 128, 128) everywhere";
 }
 
+// A named pipe where the model should be (nothing ever writes to it): the
+// demo neither waits on it nor fails; it says so once and shows grey.
+TEST(ScriptedRun, ANamedPipeForAModelIsNotWaitedOn)
+{
+    std::string dir = MakeWorkDir("pipe-model");
+    ASSERT_EQ(mkfifo((dir + "/DxChara.x").c_str(), 0600), 0);
+    RunResult run = RunScripted(dir, "3 capture frame3.png\n5 close\n", 30);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errorOutput, "platform: LoadModel: DxChara.x: not a regular file\n");
+    Image frame = LoadPng(dir + "/frame3.png");
+    ASSERT_FALSE(frame.empty());
+    EXPECT_TRUE(AllBackground(frame));
+}
+
 TEST(ScriptedRun, ClosingBeforeTheFirstFrameDrawsNothing)
 {
     std::string dir = MakeWorkDir("close-at-once");
