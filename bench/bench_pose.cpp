@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Platform.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 
 namespace {
 
@@ -25,11 +25,11 @@ void PoseOneFrame(benchmark::State& state)
         time += 80.0f;  // as the demo does: a new time every frame
         if (time > length) time -= length;
         SetAnimationTime(model, run, time);
-        const Matrix* bones = model::GetMeshMatrices(model, 0, count);
+        const Matrix* bones = models::GetMeshMatrices(model, 0, count);
         benchmark::DoNotOptimize(bones);
     }
     state.counters["bones"] = count;
-    model::ReleaseAll();
+    models::ReleaseAll();
 }
 BENCHMARK(PoseOneFrame)->Unit(benchmark::kMicrosecond);
 
@@ -46,9 +46,9 @@ void UnchangedPose(benchmark::State& state)
     for (auto _ : state) {
         SetAnimationTime(model, run, 1000);
         int count = 0;
-        benchmark::DoNotOptimize(model::GetMeshMatrices(model, 0, count));
+        benchmark::DoNotOptimize(models::GetMeshMatrices(model, 0, count));
     }
-    model::ReleaseAll();
+    models::ReleaseAll();
 }
 BENCHMARK(UnchangedPose)->Unit(benchmark::kMicrosecond);
 

@@ -26,7 +26,7 @@
 
 #include "Platform.h"
 #include "diagnostics/log.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "diagnostics/report_once.h"
 #include "render/camera.h"
 #include "render/model_gpu.h"
@@ -52,7 +52,7 @@ struct RenderState {
     render::ModelProgram program;
     render::UploadSettings upload{};
     GLuint whiteTexture = 0;
-    render::GpuModel models[model::MaxModels];
+    render::GpuModel models[models::MaxModels];
 };
 
 RenderState state;
@@ -230,9 +230,9 @@ int ClearDrawTarget()
 int DrawModel(int model)
 {
     if (Refuse("DrawModel")) return -1;
-    const xfile::ModelData* data = model::GetData(model);
+    const xfile::ModelData* data = models::GetData(model);
     Vec3 rotation{}, position{};
-    if (!data || !model::GetPlacement(model, rotation, position)) {
+    if (!data || !models::GetPlacement(model, rotation, position)) {
         // A program may draw a failed handle every frame: say so once (and
         // not at all for -1, a failed load that was reported then).
         if (diagnostics::FirstRefusal("DrawModel", model)) PlatformLog("DrawModel: model %d is not a loaded model", model);
@@ -240,9 +240,9 @@ int DrawModel(int model)
     }
 
     render::GpuModel& gpu = state.models[model];
-    uint32_t serial = model::GetSerial(model);
+    uint32_t serial = models::GetSerial(model);
     if (gpu.serial != serial) {  // never uploaded (serial 0), or the slot holds another model now
-        const std::string* folder = model::GetFolder(model);
+        const std::string* folder = models::GetFolder(model);
         render::UploadModel(model, serial, *data, folder ? *folder : std::string(), state.upload, gpu);
     }
     if (!gpu.boneBuffer) return 0;  // nothing drawable in it
@@ -254,7 +254,7 @@ int DrawModel(int model)
         render::GpuMesh& mesh = gpu.meshes[m];
         if (!mesh.drawable) continue;
         int count = 0;
-        const Matrix* matrices = model::GetMeshMatrices(model, static_cast<int>(m), count);
+        const Matrix* matrices = models::GetMeshMatrices(model, static_cast<int>(m), count);
         if (count > mesh.matrixCount) count = mesh.matrixCount;
         for (int i = 0; i < count; ++i) {
             glm::mat4 placed = world * render::ToColumnVector(matrices[i]);
@@ -271,15 +271,15 @@ int DrawModel(int model)
         // A huge key or matrix that overflowed, or a placement that is not a
         // number: the GPU would draw nothing, or garbage. Not drawn, said once.
         if (diagnostics::FirstRefusal("DrawModel", model, NonFinitePose)) {
-            const char* frame = model::NonFiniteFrame(model);
+            const char* frame = models::NonFiniteFrame(model);
             if (frame)
                 PlatformLog("DrawModel: model %d (%s): the pose is not finite from frame '%s' on at the attached "
                             "animations' times; not drawn while it stays so",
-                            model, model::GetName(model), frame);
+                            model, models::GetName(model), frame);
             else
                 PlatformLog("DrawModel: model %d (%s): its rotation or position is not finite; not drawn while it "
                             "stays so",
-                            model, model::GetName(model));
+                            model, models::GetName(model));
         }
         return -1;
     }

@@ -30,7 +30,7 @@
 #include "Platform.h"
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "render/renderer.h"
 #include "testscript/test_script.h"
 #include "window/display_loss.h"
@@ -407,7 +407,7 @@ int EndPlatform()
 {
     if (!state.open) return 0;
     state.open = false;
-    model::ReleaseAll();
+    models::ReleaseAll();
     render::Shutdown();
     input::Close();
     testscript::Unload();

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Platform.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "xfile/xfile_reader.h"
 
 namespace {
@@ -242,10 +242,10 @@ protected:
     {
         model_ = LoadModel(BundledFile.c_str());
         ASSERT_GE(model_, 0);
-        data_ = model::GetData(model_);
+        data_ = models::GetData(model_);
         ASSERT_NE(data_, nullptr);
     }
-    void TearDown() override { model::ReleaseAll(); }
+    void TearDown() override { models::ReleaseAll(); }
 
     // The program's start-up: stand at 0, pin BasePoint there.
     void PinLikeTheProgram()
@@ -266,7 +266,7 @@ protected:
     Vec3 Skinned(const Vec3& p, const std::string& bone)
     {
         int count = 0;
-        const Matrix* matrices = model::GetMeshMatrices(model_, 0, count);
+        const Matrix* matrices = models::GetMeshMatrices(model_, 0, count);
         const std::vector<xfile::SkinBone>& bones = data_->meshes[0].bones;
         for (size_t b = 0; b < bones.size(); ++b) {
             if (bones[b].frameName != bone) continue;
@@ -283,7 +283,7 @@ protected:
     std::vector<Matrix> MeshMatrices()
     {
         int count = 0;
-        const Matrix* m = model::GetMeshMatrices(model_, 0, count);
+        const Matrix* m = models::GetMeshMatrices(model_, 0, count);
         return std::vector<Matrix>(m, m + count);
     }
 
@@ -348,9 +348,9 @@ TEST_F(PosedCharacter, PlantedFootGoesBackAsFastAsTheCharacterTravels)
                 EXPECT_LE(planted, gait.maxPlanted);
             }
             DetachAnimation(model_, attachment);
-            model::ReleaseAll();
+            models::ReleaseAll();
             model_ = LoadModel(BundledFile.c_str());
-            data_ = model::GetData(model_);
+            data_ = models::GetData(model_);
         }
     }
 }
@@ -394,7 +394,7 @@ TEST_F(PosedCharacter, StandingFaceLooksAtTheCamera)
     SetAnimationTime(model_, stand, TicksPerFrame);  // the first frame shown
     const xfile::Mesh& body = data_->meshes[0];
     int count = 0;
-    const Matrix* matrices = model::GetMeshMatrices(model_, 0, count);
+    const Matrix* matrices = models::GetMeshMatrices(model_, 0, count);
     ASSERT_EQ(size_t(count), body.bones.size());
     float frontZ = 1e9f;
     Vec3 front{};

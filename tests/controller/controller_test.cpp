@@ -9,7 +9,7 @@
 
 #include "Platform.h"
 #include "character_controller.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 
 namespace {
 
@@ -99,11 +99,11 @@ const std::string Fixtures = CONTROLLER_FIXTURES;
 // its length, show it at 0.
 class Clock : public testing::Test {
 protected:
-    void TearDown() override { model::ReleaseAll(); }
+    void TearDown() override { models::ReleaseAll(); }
 
     void StartUp(const char* file)
     {
-        model::ReleaseAll();
+        models::ReleaseAll();
         model = LoadModel((Fixtures + "/" + file).c_str());
         state.AttachIndex = AttachAnimation(model, StandingAnimation, AnimationSourceSelf, true);
         state.AnimationLength = GetAnimationTotalTime(model, state.AttachIndex);

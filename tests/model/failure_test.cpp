@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         ModelTable::SetUp();
-        model = model::AddModel(SmallModel(), "", "small.x");
+        model = models::AddModel(SmallModel(), "", "small.x");
         ASSERT_EQ(model, 0);
         attachment = AttachAnimation(model, 0, AnimationSourceSelf, true);
         ASSERT_EQ(attachment, 0);
@@ -122,13 +122,13 @@ TEST_F(Failures, EveryRefusalGivesItsFailureValueAndOneLine)
     EXPECT_TRUE(MatrixNear(GetFrameLocalMatrix(model, 1), Identity()));
     // The internal queries answer an invalid handle or mesh without a crash.
     int count = 5;
-    EXPECT_EQ(model::GetMeshMatrices(-1, 0, count), nullptr);
+    EXPECT_EQ(models::GetMeshMatrices(-1, 0, count), nullptr);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(model::GetMeshMatrices(model, 1, count), nullptr);
-    EXPECT_EQ(model::GetData(unused), nullptr);
-    EXPECT_EQ(model::GetFolder(-1), nullptr);
+    EXPECT_EQ(models::GetMeshMatrices(model, 1, count), nullptr);
+    EXPECT_EQ(models::GetData(unused), nullptr);
+    EXPECT_EQ(models::GetFolder(-1), nullptr);
     Vec3 a, b;
-    EXPECT_FALSE(model::GetPlacement(64, a, b));
+    EXPECT_FALSE(models::GetPlacement(64, a, b));
 }
 
 TEST_F(Failures, DetachedAttachmentIsRefusedAndFullTableToo)
@@ -171,10 +171,10 @@ TEST_F(Failures, ARefusalRepeatedEveryFrameIsReportedOnce)
     // A slot filled again starts with a clean record.
     out = Stderr([] { SetModelRotation(1, {0, 0, 0}); });
     EXPECT_EQ(CountLines(out), 1);
-    ASSERT_EQ(model::AddModel(SmallModel(), "", "again.x"), 1);
+    ASSERT_EQ(models::AddModel(SmallModel(), "", "again.x"), 1);
     out = Stderr([] { GetFrameLocalMatrix(1, 9); });
     EXPECT_EQ(CountLines(out), 1);
-    model::ReleaseAll();
+    models::ReleaseAll();
     out = Stderr([] { SetModelRotation(1, {0, 0, 0}); });
     EXPECT_EQ(CountLines(out), 1) << "after release the handle is refused and reported again";
 }
@@ -183,14 +183,14 @@ TEST_F(Failures, InconsistentDescriptionIsRefusedAtLoad)
 {
     xfile::ModelData data = SmallModel();
     data.frames[0].parent = 1;  // a parent after its child
-    std::string out = Stderr([&] { EXPECT_EQ(model::AddModel(data, "", "loop.x"), -1); });
+    std::string out = Stderr([&] { EXPECT_EQ(models::AddModel(data, "", "loop.x"), -1); });
     EXPECT_EQ(CountLines(out), 1);
     EXPECT_NE(out.find("loop.x"), std::string::npos);
 
     // Unresolved channel frames are only skipped.
     data = SmallModel();
     data.animationSets[0].channels[0].frame = 99;
-    int other = model::AddModel(data, "", "unresolved.x");
+    int other = models::AddModel(data, "", "unresolved.x");
     ASSERT_GE(other, 0);
     int a = AttachAnimation(other, 0, AnimationSourceSelf, true);
     SetAnimationTime(other, a, 10);
@@ -211,8 +211,8 @@ TEST_F(Failures, NamesThatMatchNoFrameAreReportedButLoad)
 
 TEST_F(Failures, FullTableRefusesToLoad)
 {
-    for (int i = 1; i < model::MaxModels; ++i) ASSERT_EQ(model::AddModel(SmallModel(), "", "fill"), i);
-    std::string out = Stderr([] { EXPECT_EQ(model::AddModel(SmallModel(), "", "one.too.many"), -1); });
+    for (int i = 1; i < models::MaxModels; ++i) ASSERT_EQ(models::AddModel(SmallModel(), "", "fill"), i);
+    std::string out = Stderr([] { EXPECT_EQ(models::AddModel(SmallModel(), "", "one.too.many"), -1); });
     EXPECT_NE(out.find("one.too.many"), std::string::npos);
     EXPECT_EQ(CountLines(out), 1);
 }

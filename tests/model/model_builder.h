@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "xfile/model_data.h"
 
 namespace testmodel {
@@ -90,7 +90,7 @@ inline int AddProbeMesh(xfile::ModelData& data, int frame)
 inline Matrix ProbeWorld(int model, int mesh)
 {
     int count = 0;
-    const Matrix* m = model::GetMeshMatrices(model, mesh, count);
+    const Matrix* m = models::GetMeshMatrices(model, mesh, count);
     EXPECT_NE(m, nullptr);
     EXPECT_EQ(count, 1);
     return m ? m[0] : Identity();
@@ -116,8 +116,8 @@ inline ::testing::AssertionResult MatrixNear(const Matrix& actual, const Matrix&
 // Every test starts and ends with an empty model table.
 class ModelTable : public ::testing::Test {
 protected:
-    void SetUp() override { model::ReleaseAll(); }
-    void TearDown() override { model::ReleaseAll(); }
+    void SetUp() override { models::ReleaseAll(); }
+    void TearDown() override { models::ReleaseAll(); }
 };
 
 }  // namespace testmodel

@@ -3,13 +3,13 @@
 // bookkeeping (serials, folders, placement).
 #include <gtest/gtest.h>
 
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "model_builder.h"
 
 namespace {
 
 using namespace testmodel;
-using model::Multiply;
+using models::Multiply;
 
 // Root at (0,0,100) with three children in a chain: Base (moved by the
 // animation from x=0 to x=10 over 0..100), Limb under it (moved from y=0 to
@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         ModelTable::SetUp();
-        model = model::AddModel(ChainModel(c), "", "chain");
+        model = models::AddModel(ChainModel(c), "", "chain");
         ASSERT_GE(model, 0);
     }
     Chain c{};
@@ -138,7 +138,7 @@ TEST_F(Poses, AnotherModelsAnimationMatchedByNameOrByIndex)
     int limb = AddFrame(other, "Limb", root, Identity());
     int base = AddFrame(other, "Base", root, Identity());
     AddFrame(other, "Extra", root, Identity());
-    int target = model::AddModel(other, "", "other");
+    int target = models::AddModel(other, "", "other");
     ASSERT_GE(target, 0);
 
     int byName = AttachAnimation(target, 0, model, true);
@@ -162,7 +162,7 @@ TEST_F(Poses, AnotherModelsAnimationMatchedByNameOrByIndex)
 // offset * bone world, with nothing of the mesh's own frame in them.
 TEST(SkinnedPose, BonesAloneOnlyPlaceASkinnedMesh)
 {
-    model::ReleaseAll();
+    models::ReleaseAll();
     xfile::ModelData data;
     int holder = AddFrame(data, "Holder", -1, Rows({1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 50, 50, 50, 1}));
     int hip = AddFrame(data, "Hip", -1, Translation(0, 10, 0));
@@ -195,10 +195,10 @@ TEST(SkinnedPose, BonesAloneOnlyPlaceASkinnedMesh)
     kick.channels = {knee90};
     data.animationSets.push_back(kick);
 
-    int model = model::AddModel(data, "", "skinned");
+    int model = models::AddModel(data, "", "skinned");
     ASSERT_GE(model, 0);
     int count = 0;
-    const Matrix* bones = model::GetMeshMatrices(model, 0, count);
+    const Matrix* bones = models::GetMeshMatrices(model, 0, count);
     ASSERT_EQ(count, 3);
     // In the bind pose every bone matrix is the identity; the lost bone too.
     for (int b = 0; b < 3; ++b) EXPECT_TRUE(MatrixNear(bones[b], Identity())) << b;
@@ -207,47 +207,47 @@ TEST(SkinnedPose, BonesAloneOnlyPlaceASkinnedMesh)
 
     int a = AttachAnimation(model, 0, AnimationSourceSelf, true);
     SetAnimationTime(model, a, 10);
-    bones = model::GetMeshMatrices(model, 0, count);
+    bones = models::GetMeshMatrices(model, 0, count);
     // Knee world: R(90 about X) at (0,5,0); offset moves the vertex at (0,5,0) to its origin.
     Matrix kneeWorld = Rows({1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 5, 0, 1});
     EXPECT_TRUE(MatrixNear(bones[1], Multiply(Translation(0, -5, 0), kneeWorld)));
     EXPECT_TRUE(MatrixNear(bones[0], Identity()));
     EXPECT_TRUE(MatrixNear(bones[2], Identity()));
-    Vec3 moved = model::TransformPoint({0, 4, 0}, bones[1]);  // 1 below the knee
+    Vec3 moved = models::TransformPoint({0, 4, 0}, bones[1]);  // 1 below the knee
     EXPECT_NEAR(moved.x, 0, 1e-5);
     EXPECT_NEAR(moved.y, 5, 1e-5);
     EXPECT_NEAR(moved.z, 1, 1e-5);
-    model::ReleaseAll();
+    models::ReleaseAll();
 }
 
 TEST_F(Poses, TableKeepsFolderSerialAndPlacement)
 {
     Vec3 rotation{9, 9, 9}, position{9, 9, 9};
-    ASSERT_TRUE(model::GetPlacement(model, rotation, position));
+    ASSERT_TRUE(models::GetPlacement(model, rotation, position));
     EXPECT_EQ(rotation.y, 0.0f);
     EXPECT_EQ(position.x, 0.0f);
     EXPECT_EQ(SetModelRotation(model, {0, 1.5f, 0}), 0);
     EXPECT_EQ(SetModelPosition(model, {1, 2, 3}), 0);
-    ASSERT_TRUE(model::GetPlacement(model, rotation, position));
+    ASSERT_TRUE(models::GetPlacement(model, rotation, position));
     EXPECT_EQ(rotation.y, 1.5f);
     EXPECT_EQ(position.z, 3.0f);
 
     Chain c2;
-    int second = model::AddModel(ChainModel(c2), "some/folder", "second");
+    int second = models::AddModel(ChainModel(c2), "some/folder", "second");
     EXPECT_EQ(second, model + 1);
-    EXPECT_EQ(*model::GetFolder(second), "some/folder");
-    EXPECT_EQ(*model::GetFolder(model), "");
-    uint32_t serial = model::GetSerial(model);
+    EXPECT_EQ(*models::GetFolder(second), "some/folder");
+    EXPECT_EQ(*models::GetFolder(model), "");
+    uint32_t serial = models::GetSerial(model);
     EXPECT_NE(serial, 0u);
-    EXPECT_NE(model::GetSerial(second), serial);
+    EXPECT_NE(models::GetSerial(second), serial);
 
     // Released and filled again: the same handle, a new serial.
-    model::ReleaseAll();
-    EXPECT_EQ(model::GetData(model), nullptr);
-    EXPECT_EQ(model::GetSerial(model), 0u);
-    EXPECT_EQ(model::AddModel(ChainModel(c2), "", "again"), model);
-    EXPECT_NE(model::GetSerial(model), serial);
-    EXPECT_NE(model::GetSerial(model), 0u);
+    models::ReleaseAll();
+    EXPECT_EQ(models::GetData(model), nullptr);
+    EXPECT_EQ(models::GetSerial(model), 0u);
+    EXPECT_EQ(models::AddModel(ChainModel(c2), "", "again"), model);
+    EXPECT_NE(models::GetSerial(model), serial);
+    EXPECT_NE(models::GetSerial(model), 0u);
 }
 
 }  // namespace

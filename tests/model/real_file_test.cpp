@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "model_builder.h"
 
 namespace {
@@ -57,16 +57,16 @@ TEST_F(RigFile, RelativePathsComeFromTheWorkingDirectory)
     InDirectory here(Fixtures + "/..");
     int model = LoadModel("fixtures/rig.x");
     ASSERT_GE(model, 0);
-    EXPECT_EQ(*model::GetFolder(model), "fixtures");
+    EXPECT_EQ(*models::GetFolder(model), "fixtures");
     {
         InDirectory inside(Fixtures);
         int again = LoadModel("rig.x");
         ASSERT_GE(again, 0);
-        EXPECT_EQ(*model::GetFolder(again), "");
+        EXPECT_EQ(*models::GetFolder(again), "");
     }
     int absolute = LoadModel((Fixtures + "/rig.x").c_str());
     ASSERT_GE(absolute, 0);
-    EXPECT_EQ(*model::GetFolder(absolute), Fixtures);
+    EXPECT_EQ(*models::GetFolder(absolute), Fixtures);
     int result = 0;
     std::string out = Stderr(LoadModel, "rig.x", result);  // not in this directory
     EXPECT_EQ(result, -1);
@@ -150,7 +150,7 @@ TEST_F(WusonFile, BindSetRebuildsEveryFrameMatrixAndUndoesEveryOffset)
 {
     int model = LoadModel(Wuson.c_str());
     ASSERT_GE(model, 0);
-    const xfile::ModelData& data = *model::GetData(model);
+    const xfile::ModelData& data = *models::GetData(model);
     ASSERT_EQ(data.frames.size(), 39u);
     int bind = AttachAnimation(model, SetIndex(data, "Wuson_Bind"), AnimationSourceSelf, true);
     ASSERT_GE(bind, 0);
@@ -161,7 +161,7 @@ TEST_F(WusonFile, BindSetRebuildsEveryFrameMatrixAndUndoesEveryOffset)
     // offset = inverse bind world: every bone matrix is the identity, which
     // also shows that the rotated frame holding the mesh is not applied.
     int count = 0;
-    const Matrix* bones = model::GetMeshMatrices(model, 0, count);
+    const Matrix* bones = models::GetMeshMatrices(model, 0, count);
     ASSERT_EQ(count, 37);
     for (int b = 0; b < count; ++b) EXPECT_TRUE(MatrixNear(bones[b], Identity(), 1e-5f)) << b;
 }
@@ -254,16 +254,16 @@ private:
 // Our skinned position of every vertex: the influences with our bone matrices.
 std::vector<Vec3> OurSkinnedVertices(int model)
 {
-    const xfile::Mesh& mesh = model::GetData(model)->meshes[0];
+    const xfile::Mesh& mesh = models::GetData(model)->meshes[0];
     int count = 0;
-    const Matrix* bones = model::GetMeshMatrices(model, 0, count);
+    const Matrix* bones = models::GetMeshMatrices(model, 0, count);
     std::vector<Vec3> out;
     for (size_t v = 0; v < mesh.positions.size(); ++v) {
         Vec3 sum{0, 0, 0};
         for (int k = 0; k < 4; ++k) {
             float w = mesh.influenceWeights[4 * v + size_t(k)];
             if (w == 0) continue;
-            Vec3 p = model::TransformPoint(mesh.positions[v], bones[mesh.influenceBones[4 * v + size_t(k)]]);
+            Vec3 p = models::TransformPoint(mesh.positions[v], bones[mesh.influenceBones[4 * v + size_t(k)]]);
             sum = {sum.x + w * p.x, sum.y + w * p.y, sum.z + w * p.z};
         }
         out.push_back(sum);
@@ -275,7 +275,7 @@ TEST_F(WusonFile, SkinnedVerticesMatchAnAssimpEvaluation)
 {
     int model = LoadModel(Wuson.c_str());
     ASSERT_GE(model, 0);
-    const xfile::ModelData& data = *model::GetData(model);
+    const xfile::ModelData& data = *models::GetData(model);
     ASSERT_EQ(data.meshes.size(), 1u);
     const xfile::Mesh& mesh = data.meshes[0];
     ASSERT_EQ(mesh.bones.size(), 37u);

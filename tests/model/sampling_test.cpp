@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "model_builder.h"
 
 namespace {
@@ -66,7 +66,7 @@ protected:
     void SetUp() override
     {
         ModelTable::SetUp();
-        model = model::AddModel(SamplingModel(f), "", "sampling");
+        model = models::AddModel(SamplingModel(f), "", "sampling");
         ASSERT_GE(model, 0);
     }
     Frames f{};
@@ -135,7 +135,7 @@ TEST_F(Sampling, TimeIsClampedToTheSetLength)
 
 TEST_F(Sampling, WithoutAnAnimationEveryFrameKeepsItsOwnMatrix)
 {
-    const xfile::ModelData& data = *model::GetData(model);
+    const xfile::ModelData& data = *models::GetData(model);
     auto expectFilePose = [&] {
         for (size_t i = 0; i < data.frames.size(); ++i)
             EXPECT_TRUE(MatrixNear(GetFrameLocalMatrix(model, int(i)), data.frames[i].local, 0)) << i;
@@ -158,7 +158,7 @@ TEST_F(Sampling, WithoutAnAnimationEveryFrameKeepsItsOwnMatrix)
 // Decomposition is what matrix keys and missing key types rest on.
 TEST(TransformMath, DecomposeRebuildsScaleRotationTranslationProducts)
 {
-    using namespace model;
+    using namespace models;
     const Quat rotations[] = {{1, 0, 0, 0}, {C45, 0, 0, C45}, {0, 1, 0, 0}, {0.5f, 0.5f, -0.5f, 0.5f},
                               {0.1f, 0.7f, 0.7f, 0.1f}, {C22, S22, 0, 0}};
     const Float3 scales[] = {{{1, 1, 1}}, {{2, 3, 0.5f}}, {{-1, 1, 1}}, {{0.01f, 100, 1}}};

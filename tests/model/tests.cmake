@@ -9,6 +9,6 @@ add_executable(model_tests
   ${CMAKE_CURRENT_LIST_DIR}/failure_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/real_file_test.cpp)
 target_include_directories(model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(model_tests PRIVATE platform_model assimp::assimp GTest::gtest_main)
+target_link_libraries(model_tests PRIVATE platform_models assimp::assimp GTest::gtest_main)
 target_compile_definitions(model_tests PRIVATE MODEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 gtest_discover_tests(model_tests)

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fifo_watch.h"
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "pixel_support.h"
 #include "render/camera.h"
 
@@ -99,12 +99,12 @@ constexpr float WusonNear = 0.04f, WusonFar = 12.5f;
 std::vector<glm::vec3> SkinOnCpu(int model, Vec3 rotation)
 {
     std::vector<glm::vec3> out;
-    const xfile::ModelData* data = model::GetData(model);
+    const xfile::ModelData* data = models::GetData(model);
     glm::mat4 world = render::ModelWorld(rotation, {0, 0, 0});
     for (size_t m = 0; m < data->meshes.size(); ++m) {
         const xfile::Mesh& mesh = data->meshes[m];
         int count = 0;
-        const Matrix* matrices = model::GetMeshMatrices(model, int(m), count);
+        const Matrix* matrices = models::GetMeshMatrices(model, int(m), count);
         for (size_t v = 0; v < mesh.positions.size(); ++v) {
             glm::vec4 p(mesh.positions[v].x, mesh.positions[v].y, mesh.positions[v].z, 1), sum(0);
             for (int k = 0; k < 4; ++k) {
@@ -124,7 +124,7 @@ TEST_F(ModelDrawing, TestwusonStandsUprightOnTheGroundHeadTowardTheCamera)
     ASSERT_GE(model, 0);
     ASSERT_EQ(SetCameraPositionAndTarget(WusonCamera, WusonTarget), 0);
     ASSERT_EQ(SetCameraNearFar(WusonNear, WusonFar), 0);
-    ASSERT_TRUE(model::GetData(model)->meshes.at(0).Skinned());
+    ASSERT_TRUE(models::GetData(model)->meshes.at(0).Skinned());
 
     // Its own bind pose: feet on y = 0, about 1.5 tall, the head (its highest
     // point) toward -Z, the model's front.

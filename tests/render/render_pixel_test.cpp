@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "model/model_system.h"
+#include "models/model_system.h"
 #include "pixel_support.h"
 
 namespace {
@@ -112,7 +112,7 @@ TEST_F(Drawing, AHandleFilledAgainDrawsItsNewModel)
     Frame first = Render("dot", [&] { ASSERT_EQ(DrawModel(dot), 0); });
     EXPECT_GT(FindBlob(first, IsYellow).count, 4);
 
-    model::ReleaseAll();  // what EndPlatform does to the table, here with the renderer still up
+    models::ReleaseAll();  // what EndPlatform does to the table, here with the renderer still up
     int marker = LoadFixture("marker.x");
     ASSERT_EQ(marker, dot);
     Frame second = Render("marker", [&] { ASSERT_EQ(DrawModel(marker), 0); });

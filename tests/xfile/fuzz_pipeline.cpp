@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "model/animation_sampling.h"
-#include "model/pose.h"
+#include "models/animation_sampling.h"
+#include "models/pose.h"
 #include "render/mesh_geometry.h"
 #include "render/texture_path.h"
 #include "xfile/xfile_reader.h"
@@ -82,7 +82,7 @@ float CheckFiniteAndMeasure(const xfile::ModelData& m)
 // frames deep, stays far from a float's range, so the pose must be finite.
 constexpr float OrdinaryMagnitude = 1e4f;
 
-void CheckPose(const xfile::ModelData& m, const model::Pose& pose, bool ordinary)
+void CheckPose(const xfile::ModelData& m, const models::Pose& pose, bool ordinary)
 {
     for (size_t f = 0; f < m.frames.size(); ++f)
         if (ordinary && m.frames.size() <= 64) Require(Finite(pose.Local(int(f))));
@@ -137,19 +137,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!xfile::ReadBuffer(data, size, "fuzz.x", model, error)) return 0;
     bool ordinary = CheckFiniteAndMeasure(model) < OrdinaryMagnitude;
 
-    std::vector<model::PreparedSet> sets = model::PrepareAnimationSets(model);
+    std::vector<models::PreparedSet> sets = models::PrepareAnimationSets(model);
     Require(sets.size() == model.animationSets.size());
-    model::Pose pose;
+    models::Pose pose;
     pose.Build(model);
     CheckPose(model, pose, ordinary);
 
-    for (const model::PreparedSet& set : sets) {
+    for (const models::PreparedSet& set : sets) {
         Require(std::isfinite(set.length) && set.length >= 0);
-        for (const model::PreparedChannel& ch : set.channels) Require(ch.frame >= 0 && ch.frame < int(model.frames.size()));
+        for (const models::PreparedChannel& ch : set.channels) Require(ch.frame >= 0 && ch.frame < int(model.frames.size()));
         // Clamped as SetAnimationTime clamps; the sampler must also bear what it is not given by it.
         const float times[] = {0, set.length / 2, set.length, set.length + 1, -1, 1e30f};
         for (float t : times) {
-            model::PoseLayer layer;
+            models::PoseLayer layer;
             layer.set = &set;
             layer.time = t;
             pose.Compute(model, &layer, 1);
@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!model.frames.empty()) {
         // As the demo pins its root: the frame's pose at time 0 of a set.
         pose.Pin(0, pose.Local(0));
-        model::PoseLayer layer;
+        models::PoseLayer layer;
         layer.set = sets.empty() ? nullptr : &sets.back();
         pose.Compute(model, &layer, sets.empty() ? 0 : 1);
         CheckPose(model, pose, ordinary);

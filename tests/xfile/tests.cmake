@@ -23,9 +23,9 @@ if(PLATFORM_FUZZ)
   list(TRANSFORM XFILE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/platform/xfile/)
   list(APPEND XFILE_SOURCES ${PROJECT_SOURCE_DIR}/platform/files/regular_file.cpp)
   set(PIPELINE_SOURCES ${XFILE_SOURCES}
-    ${PROJECT_SOURCE_DIR}/platform/model/animation_sampling.cpp
-    ${PROJECT_SOURCE_DIR}/platform/model/pose.cpp
-    ${PROJECT_SOURCE_DIR}/platform/model/transform_math.cpp
+    ${PROJECT_SOURCE_DIR}/platform/models/animation_sampling.cpp
+    ${PROJECT_SOURCE_DIR}/platform/models/pose.cpp
+    ${PROJECT_SOURCE_DIR}/platform/models/transform_math.cpp
     ${PROJECT_SOURCE_DIR}/platform/render/mesh_geometry.cpp
     ${PROJECT_SOURCE_DIR}/platform/render/texture_path.cpp)
   add_executable(fuzz_xfile ${CMAKE_CURRENT_LIST_DIR}/fuzz_xfile.cpp ${XFILE_SOURCES})

@@ -21,14 +21,14 @@
 
 #include "Platform.h"
 #include "diagnostics/log.h"
-#include "model/animation_sampling.h"
-#include "model/model_system.h"
-#include "model/pose.h"
+#include "models/animation_sampling.h"
+#include "models/model_system.h"
+#include "models/pose.h"
 #include "diagnostics/report_once.h"
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "xfile/xfile_reader.h"
 
-namespace model {
+namespace models {
 namespace {
 
 using diagnostics::FirstRefusal;
@@ -232,9 +232,9 @@ int AddModel(xfile::ModelData data, const std::string& folder, const std::string
     return model;
 }
 
-}  // namespace model
+}  // namespace models
 
-using namespace model;
+using namespace models;
 
 int LoadModel(const char* path)
 {

@@ -1,9 +1,9 @@
 // pose.cpp: see pose.h.
-#include "model/pose.h"
+#include "models/pose.h"
 
 #include <cmath>
 
-namespace model {
+namespace models {
 
 void Pose::Build(const xfile::ModelData& data)
 {
@@ -85,4 +85,4 @@ const Matrix* Pose::MeshMatrices(int mesh, int& count) const
     return meshMatrices_.data() + first;
 }
 
-}  // namespace model
+}  // namespace models

@@ -1,10 +1,10 @@
 // animation_sampling.cpp: see animation_sampling.h.
-#include "model/animation_sampling.h"
+#include "models/animation_sampling.h"
 
 #include <algorithm>
 #include <numeric>
 
-namespace model {
+namespace models {
 namespace {
 
 // Keys sorted by time (stable, so equal times keep file order): sampling
@@ -115,4 +115,4 @@ Matrix SampleChannel(const PreparedChannel& channel, const FrameBase& base, floa
     return MatrixFromScaleRotationTranslation(scale, rotation, translation);
 }
 
-}  // namespace model
+}  // namespace models

@@ -8,7 +8,7 @@
 #include "Platform.h"
 #include "xfile/model_data.h"
 
-namespace model {
+namespace models {
 
 constexpr int MaxModels = 64;  // size of the fixed model table
 
@@ -50,4 +50,4 @@ int AddModel(xfile::ModelData data, const std::string& folder, const std::string
 // For reporting refused calls once rather than every frame, see
 // diagnostics/report_once.h (diagnostics::FirstRefusal).
 
-}  // namespace model
+}  // namespace models

@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "Platform.h"
-#include "model/animation_sampling.h"
+#include "models/animation_sampling.h"
 #include "xfile/model_data.h"
 
-namespace model {
+namespace models {
 
 // One attached animation as the pose sees it.
 struct PoseLayer {
@@ -69,4 +69,4 @@ private:
     std::vector<Matrix> meshMatrices_;
 };
 
-}  // namespace model
+}  // namespace models

@@ -17,7 +17,7 @@
 
 #include "Platform.h"
 
-namespace model {
+namespace models {
 
 struct Quat {
     float w = 1, x = 0, y = 0, z = 0;
@@ -55,4 +55,4 @@ Quat Slerp(const Quat& a, const Quat& b, float f);
 Float3 Lerp(const Float3& a, const Float3& b, float f);
 Matrix LerpMatrix(const Matrix& a, const Matrix& b, float f);  // element by element
 
-}  // namespace model
+}  // namespace models

@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "Platform.h"
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 #include "xfile/model_data.h"
 
-namespace model {
+namespace models {
 
 // Times and values of one key type, times ascending.
 template <class Value>
@@ -62,4 +62,4 @@ FrameBase DecomposeFrame(const Matrix& frameMatrix);
 // The local matrix a channel gives its frame at `time` (in ticks).
 Matrix SampleChannel(const PreparedChannel& channel, const FrameBase& base, float time);
 
-}  // namespace model
+}  // namespace models

@@ -1,10 +1,10 @@
 // transform_math.cpp: see transform_math.h.
-#include "model/transform_math.h"
+#include "models/transform_math.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace model {
+namespace models {
 
 Matrix IdentityMatrix()
 {
@@ -181,4 +181,4 @@ Matrix LerpMatrix(const Matrix& a, const Matrix& b, float f)
     return r;
 }
 
-}  // namespace model
+}  // namespace models
