@@ -9,17 +9,22 @@ JOBS ?= $(shell nproc)
 # Build and run the demo
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
   zlib1g-dev libstb-dev libgl1-mesa-dri
-# Tests and benchmarks: GoogleTest and Benchmark, headless GL, a virtual X server,
-# input and capture tools, the .X oracle and its sample models, the fuzzer, and
-# GNU time for the whole-process figures
-TEST_PACKAGES = libgtest-dev googletest libbenchmark-dev \
+# Tests and benchmarks: GoogleTest (with gmock) and Benchmark, headless GL, a
+# virtual X server, input and capture tools, the .X oracle and its sample
+# models, the fuzzer (clang reaches its runtime and LLVM's symbolizer only
+# through Recommends, so they are named), and GNU time for the whole-process
+# figures
+TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
-  libx11-dev libxtst-dev libassimp-dev assimp-testmodels clang-14 libfuzzer-14-dev time
+  libx11-dev libxtst-dev libassimp-dev assimp-testmodels \
+  clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14 time
 
 .PHONY: run test bench soak build deps test-deps clean fuzz
 
+# exec: the demo itself is make's child, so Ctrl+C, which it handles as a
+# clean close, is not reported by make as an interrupted recipe.
 run: deps build
-	cd build/demo && ./character-demo
+	cd build/demo && exec ./character-demo
 
 # The demo alone needs no test packages; `make test` turns the tests back on.
 build:
@@ -55,6 +60,8 @@ test-soak: deps test-deps
 deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
 
+# Crash reports name functions and lines (llvm-14 has no unversioned symbolizer).
+fuzz: export ASAN_SYMBOLIZER_PATH = /usr/bin/llvm-symbolizer-14
 # Each fuzz target runs this long: the reader alone, then the whole pipeline
 # a loaded model goes through (seeded with every fixture model).
 FUZZ_SECONDS ?= 40

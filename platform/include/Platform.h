@@ -70,6 +70,9 @@
 //   PLATFORM_TEST_SCRIPT=FILE, for end-to-end tests only: scripted key
 //   presses, window close and frame captures by frame number (the format is
 //   in platform/testscript/test_script.h).
+//   SDL_VIDEODRIVER=offscreen (SDL's own variable) draws with no display at
+//   all, unseen (tests, benchmarks). Without it InitPlatform needs a display
+//   and fails when none answers, rather than run on where no one sees it.
 #pragma once
 
 // ---- Plain value types ------------------------------------------------------

@@ -25,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "Platform.h"
@@ -43,6 +44,9 @@ namespace {
 
 const char* const Title = "Character Demo";
 constexpr int MultisampleCount = 4;
+// What a user reads when the driver cannot give the context, whichever way it
+// fails (most refuse to create it: GLXBadFBConfig, EGL_BAD_MATCH).
+const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core context (update the driver)";
 // While minimised, messages are looked at this often. SDL_WaitEventTimeout
 // would poll every millisecond here (the offscreen driver, or any driver once
 // a pad is attached: measured 1.8 % of a core); 20 looks a second cost next
@@ -267,7 +271,7 @@ bool CreateWindowAndContext()
         state.context = SDL_GL_CreateContext(state.window);
         if (state.context) return true;
         if (!multisample)
-            PlatformLog("InitPlatform: cannot create an OpenGL 3.3 core context: %s", SDL_GetError());
+            PlatformLog("InitPlatform: %s: %s", NoCoreContext, SDL_GetError());
         DestroyWindow();
     }
     return false;
@@ -278,9 +282,30 @@ bool CheckGLVersion()
     int version = epoxy_gl_version();
     if (epoxy_is_desktop_gl() && version >= 33) return true;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    PlatformLog("InitPlatform: OpenGL %s%d.%d on %s is too old, 3.3 core is needed", epoxy_is_desktop_gl() ? "" : "ES ",
+    PlatformLog("InitPlatform: %s: it gave OpenGL %s%d.%d on %s", NoCoreContext, epoxy_is_desktop_gl() ? "" : "ES ",
                 version / 10, version % 10, renderer ? renderer : "an unknown renderer");
     return false;
+}
+
+// SDL falls back to its offscreen driver when no display answers: the program
+// would run on unseen, burning a core and holding the single-copy lock. So
+// unless SDL_VIDEODRIVER asks for one, only drivers that show a window are
+// tried, and no display is an error (SDL then names the drivers it tried).
+void ExcludeInvisibleVideoDrivers()
+{
+    const char* requested = SDL_getenv("SDL_VIDEODRIVER");
+    if (requested && *requested) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        // evdev is the dummy driver reading input devices: no window either.
+        if (SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+            SDL_strcasecmp(name, "evdev") == 0)
+            continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
 // Undo a failed InitPlatform from whatever point it reached.
@@ -338,6 +363,7 @@ int InitPlatform()
     // start-up calls it in a GUI program too), so SDL's main wrapper, which
     // would make every program include an SDL header, is not used.
     SDL_SetMainReady();
+    ExcludeInvisibleVideoDrivers();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();

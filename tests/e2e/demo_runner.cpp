@@ -65,7 +65,12 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
-        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
+        // A variable `extra` sets replaces ours (getenv would find ours first).
+        bool replaced = false;
+        for (const std::string& x : extra) replaced = replaced || entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
+        if (replaced) continue;
+        if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
+            entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
             entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("PLATFORM_", 0) == 0)
             continue;
         if (entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("LSAN_OPTIONS=", 0) == 0 ||
@@ -170,23 +175,31 @@ int WaitExit(pid_t pid, int timeoutMs)
     }
 }
 
-pid_t StartScripted(const std::string& workDir, const std::string& script)
+std::vector<std::string> ScriptedEnvironment(const std::string& workDir, const std::string& script)
 {
     std::string scriptFile = workDir + "/script.txt";
     std::ofstream(scriptFile) << script;
-    return Spawn(workDir,
-                 {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_NO_PACING=1",
-                  "PLATFORM_TEST_SCRIPT=" + scriptFile},
-                 workDir + "/stderr.txt");
+    return {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_NO_PACING=1",
+            "PLATFORM_TEST_SCRIPT=" + scriptFile};
 }
 
-RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds)
+pid_t SpawnDemo(const std::string& workDir, const std::vector<std::string>& environment)
 {
-    pid_t pid = StartScripted(workDir, script);
+    return Spawn(workDir, environment, workDir + "/stderr.txt");
+}
+
+RunResult RunDemo(const std::string& workDir, const std::vector<std::string>& environment, int timeoutSeconds)
+{
+    pid_t pid = SpawnDemo(workDir, environment);
     RunResult result;
     result.exitCode = WaitExit(pid, timeoutSeconds * 1000);
     result.errorOutput = ReadFile(workDir + "/stderr.txt");
     return result;
+}
+
+RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds)
+{
+    return RunDemo(workDir, ScriptedEnvironment(workDir, script), timeoutSeconds);
 }
 
 // ---- Xvfb -------------------------------------------------------------

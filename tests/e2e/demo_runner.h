@@ -37,8 +37,15 @@ struct RunResult {
 // script text (written to workDir/script.txt), pacing off. Waits for exit.
 RunResult RunScripted(const std::string& workDir, const std::string& script, int timeoutSeconds = 120);
 
-// The same run, not waited for: its pid (or -1).
-pid_t StartScripted(const std::string& workDir, const std::string& script);
+// The variables RunScripted adds: the offscreen driver, that script (written
+// here), pacing off, the single-copy lock in workDir.
+std::vector<std::string> ScriptedEnvironment(const std::string& workDir, const std::string& script);
+// Starts the demo in `workDir` with our environment minus any display
+// settings (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER) plus `environment`;
+// its stderr goes to workDir/stderr.txt. Its pid.
+pid_t SpawnDemo(const std::string& workDir, const std::vector<std::string>& environment);
+// SpawnDemo, then waits for the exit.
+RunResult RunDemo(const std::string& workDir, const std::vector<std::string>& environment, int timeoutSeconds = 120);
 
 // A running Xvfb server of its own (display picked by the server).
 class VirtualDisplay {

@@ -96,7 +96,7 @@ TEST(ScriptedRun, HangUpEndsTheRunInOrder)
 {
     std::string dir = MakeWorkDir("hang-up");
     CopyFile(BundledCharacter(), dir + "/DxChara.x");
-    pid_t demo = StartScripted(dir, "2 capture running.png\n100000000 close\n");
+    pid_t demo = SpawnDemo(dir, ScriptedEnvironment(dir, "2 capture running.png\n100000000 close\n"));
     ASSERT_GT(demo, 0);
     for (int tries = 0; tries < 600 && !Exists(dir + "/running.png"); ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

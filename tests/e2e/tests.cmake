@@ -6,11 +6,13 @@ add_executable(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scripted_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/character_run_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/character_run_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics_test.cpp)
 target_compile_definitions(e2e_tests PRIVATE
   DEMO_EXECUTABLE="$<TARGET_FILE:character-demo>"
   BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x"
-  E2E_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+  E2E_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
+  README_PATH="${PROJECT_SOURCE_DIR}/README.md")
 target_link_libraries(e2e_tests PRIVATE GTest::gtest_main PkgConfig::STB X11::X11 X11::Xtst)
 
 # In the sanitizer build the demo runs with leak checking on. The GL driver is

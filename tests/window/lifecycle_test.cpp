@@ -20,7 +20,7 @@ using testing::HasSubstr;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
-// Sets an environment variable for one scope.
+// Sets (or, given nullptr, unsets) an environment variable for one scope.
 class ScopedVariable {
 public:
     ScopedVariable(const char* name, const char* value) : name_(name)
@@ -28,7 +28,10 @@ public:
         const char* old = std::getenv(name);
         hadOld_ = old != nullptr;
         if (old) old_ = old;
-        setenv(name, value, 1);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~ScopedVariable()
     {
@@ -176,11 +179,25 @@ TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
     EndPlatform();
 }
 
+// Without SDL_VIDEODRIVER naming it, SDL's offscreen driver is never a
+// fallback: no display means no start, not an invisible run.
 TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
 {
-    {
-        ScopedVariable driver("SDL_VIDEODRIVER", "x11");
-        ScopedVariable display("DISPLAY", "unix:/nonexistent-display-for-a-test");
+    struct Case {
+        const char* what;
+        const char* driver;  // SDL_VIDEODRIVER, nullptr: unset
+        const char* display;  // DISPLAY, nullptr: unset
+    };
+    const Case cases[] = {
+        {"x11 asked for, no server at DISPLAY", "x11", "unix:/nonexistent-display-for-a-test"},
+        {"no driver asked for, no server at DISPLAY", nullptr, "unix:/nonexistent-display-for-a-test"},
+        {"no driver asked for, DISPLAY unset", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedVariable driver("SDL_VIDEODRIVER", c.driver);
+        ScopedVariable display("DISPLAY", c.display);
+        ScopedVariable wayland("WAYLAND_DISPLAY", nullptr);
         CaptureStderr();
         EXPECT_EQ(InitPlatform(), -1);
         std::string log = GetCapturedStderr();

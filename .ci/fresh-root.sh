@@ -1,0 +1,139 @@
+#!/bin/bash
+# A pristine Debian 12 (bookworm, minbase) root to run commands in, as a new
+# user's machine would be: nothing installed beyond what debootstrap brings.
+#
+#   .ci/fresh-root.sh create DIR        a fresh copy of the cached pristine root, ready to chroot into
+#   .ci/fresh-root.sh run DIR CMD...    CMD inside it, in a clean environment (env -i)
+#   .ci/fresh-root.sh remove DIR        stop what still runs in it, unmount everything under DIR, delete it
+#
+# The pristine root is made once per machine with debootstrap from the Debian
+# mirror the host's apt sources name (read at run time) and kept in $CACHE.
+#
+# Safety: the host's /dev is never bind-mounted (deleting the root would
+# delete the host's device nodes). The root gets its own proc, sysfs, devpts
+# (a new instance) and /dev/shm; removal unmounts deepest first, refuses while
+# anything is still mounted under DIR and never leaves the root's file system.
+set -euo pipefail
+
+CACHE=/var/tmp/character-demo-bookworm-minbase
+SUITE=bookworm
+ROOT_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+
+die() { echo "fresh-root: $*" >&2; exit 1; }
+
+# Mount points at or under $1, deepest first (mountinfo escapes spaces as \040).
+mounts_under() {
+  local dir
+  dir=$(realpath -m "$1")
+  awk -v dir="$dir" '{ p = $5; gsub(/\\040/, " ", p); if (p == dir || index(p, dir "/") == 1) print p }' \
+    /proc/self/mountinfo | sort -r
+}
+
+unmount_all() {
+  local m
+  while read -r m; do
+    [ -n "$m" ] && umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true
+  done < <(mounts_under "$1")
+}
+
+# Processes left running inside the root (an interrupted run): theirs is
+# the only file system that goes, so they go too.
+stop_processes_in() {
+  local dir p signal found
+  dir=$(realpath -m "$1")
+  for signal in TERM KILL; do
+    found=""
+    for p in /proc/[0-9]*; do
+      [ "$(readlink "$p/root" 2>/dev/null)" = "$dir" ] && kill -"$signal" "${p#/proc/}" 2>/dev/null && found=1
+    done
+    [ -z "$found" ] && break
+    sleep 1
+  done
+  return 0
+}
+
+remove_root() {
+  local dir=$1
+  [ -e "$dir" ] || return 0
+  stop_processes_in "$dir"
+  unmount_all "$dir"
+  if [ -n "$(mounts_under "$dir")" ]; then
+    die "not removing $dir: still mounted under it: $(mounts_under "$dir" | tr '\n' ' ')"
+  fi
+  rm -rf --one-file-system "$dir"
+}
+
+# The Debian mirror for $SUITE among the host's apt sources.
+host_mirror() {
+  apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE)' 'Identifier: Packages' 2>/dev/null |
+    awk -v suite="$SUITE" '$2 == suite { print $1; exit }'
+}
+
+make_cache() {
+  [ -x "$CACHE/usr/bin/apt-get" ] && return 0
+  command -v debootstrap >/dev/null || die "debootstrap is not installed (tools/install-packages.sh debootstrap)"
+  local mirror partial="$CACHE.partial.$$"
+  mirror=$(host_mirror)
+  [ -n "$mirror" ] || die "no '$SUITE' Debian mirror in the host's apt sources"
+  echo "fresh-root: making the pristine $SUITE minbase root in $CACHE (once per machine)" >&2
+  trap 'remove_root "$partial"' EXIT
+  debootstrap --variant=minbase "$SUITE" "$partial" "$mirror" >"$CACHE.log" 2>&1 ||
+    die "debootstrap failed; see $CACHE.log"
+  # Its own mounts, if it left any, do not belong in the cache.
+  unmount_all "$partial"
+  rm -rf "$partial/var/cache/apt/archives/"*.deb "$partial/var/lib/apt/lists/"* 2>/dev/null || true
+  # A run beside this one may have finished its cache first: keep that one.
+  mv -T "$partial" "$CACHE" 2>/dev/null || remove_root "$partial"
+  trap - EXIT
+}
+
+create() {
+  local dir=$1
+  [ -e "$dir" ] && [ -n "$(ls -A "$dir")" ] && die "$dir exists and is not empty"
+  make_cache
+  mkdir -p "$dir"
+  trap 'remove_root "$dir"' EXIT
+  cp -a --one-file-system "$CACHE/." "$dir/"
+
+  mount -t proc proc "$dir/proc"
+  mount -t sysfs sysfs "$dir/sys"
+  mkdir -p "$dir/dev/pts" "$dir/dev/shm"
+  mount -t devpts -o newinstance,ptmxmode=0666,mode=620,gid=5 devpts "$dir/dev/pts"
+  ln -sf pts/ptmx "$dir/dev/ptmx"
+  mount -t tmpfs -o mode=1777,nosuid,nodev shm "$dir/dev/shm"
+
+  # The host's resolver and package sources, as they are today.
+  cp -L /etc/resolv.conf "$dir/etc/resolv.conf"
+  rm -f "$dir/etc/apt/sources.list" "$dir/etc/apt/sources.list.d/"*
+  [ -f /etc/apt/sources.list ] && cp /etc/apt/sources.list "$dir/etc/apt/sources.list"
+  local f
+  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # A third-party source whose key the pristine root lacks would only make apt fail.
+    if grep -qi '^Signed-By:' "$f" &&
+      ! grep -i '^Signed-By:' "$f" | awk '{ print $2 }' | while read -r k; do [ -f "$dir$k" ] || exit 1; done; then
+      continue
+    fi
+    cp "$f" "$dir/etc/apt/sources.list.d/"
+  done
+  trap - EXIT
+}
+
+run() {
+  local dir=$1
+  shift
+  [ -x "$dir/usr/bin/env" ] || die "$dir is not a root made by '$0 create'"
+  exec chroot "$dir" /usr/bin/env -i HOME=/root PATH="$ROOT_PATH" LANG=C.UTF-8 TERM=dumb \
+    DEBIAN_FRONTEND=noninteractive "$@"
+}
+
+[ "$(id -u)" -eq 0 ] || die "needs root (chroot and mount)"
+[ $# -ge 2 ] || die "usage: $0 create DIR | run DIR CMD... | remove DIR"
+command=$1
+shift
+case "$command" in
+  create) [ $# -eq 1 ] || die "usage: $0 create DIR"; create "$1" ;;
+  run) [ $# -ge 2 ] || die "usage: $0 run DIR CMD..."; run "$@" ;;
+  remove) [ $# -eq 1 ] || die "usage: $0 remove DIR"; remove_root "$1" ;;
+  *) die "unknown command '$command' (create, run or remove)" ;;
+esac
