@@ -1,5 +1,6 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
+# make tool  also install Assimp and build character-model with its importer
 # make bench build and run the benchmarks
 # make soak  run the demo for 100,000 frames with random keys, headless and in Xvfb: memory, speed
 # make fuzz  build the libFuzzer targets (the .X reader, the whole model pipeline) with clang, run each 40 s
@@ -9,6 +10,9 @@ JOBS ?= $(shell nproc)
 # Build and run the demo
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
   zlib1g-dev libstb-dev libgl1-mesa-dri
+# The model tool's importer (glTF, FBX, Collada, ... through Assimp); the
+# demo and the tool's other commands do without it
+TOOL_PACKAGES = libassimp-dev
 # Tests and benchmarks: GoogleTest (with gmock) and Benchmark, headless GL, a
 # virtual X server, input and capture tools, the .X oracle and its sample
 # models, the fuzzer (clang reaches its runtime and LLVM's symbolizer only
@@ -19,7 +23,7 @@ TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels \
   clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14 time
 
-.PHONY: run test bench soak build deps test-deps clean fuzz
+.PHONY: run test bench soak build tool deps test-deps clean fuzz
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -30,6 +34,11 @@ run: deps build
 build:
 	cmake --preset default -DPLATFORM_TESTS=OFF -DPLATFORM_BENCHMARKS=OFF >/dev/null
 	cmake --build --preset default -j $(JOBS)
+
+tool: deps
+	@tools/install-packages.sh $(TOOL_PACKAGES)
+	cmake --preset default -DPLATFORM_TESTS=OFF -DPLATFORM_BENCHMARKS=OFF >/dev/null
+	cmake --build --preset default --target character-model -j $(JOBS)
 
 test: deps test-deps
 	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null

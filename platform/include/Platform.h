@@ -61,6 +61,13 @@
 //   directional light along normalize(1, -1, 1), white diffuse and specular,
 //   ambient 0.33 in each channel.
 //
+// Textures
+//   A material's texture file is looked for in the model file's folder: the
+//   path as written (backslashes are separators), then its base name; each
+//   exactly, then ignoring case; a name that is not UTF-8 also read as
+//   Windows-1252. Nothing outside that folder is opened. A texture that is
+//   not found or not decodable is reported once; its material draws untextured.
+//
 // Threads
 //   Every call must come from the thread that called InitPlatform.
 //

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "diagnostics/log.h"
+#include "render/folder_listing.h"
 #include "render/shaders.h"
 #include "render/texture_path.h"
 #include "render/textures.h"
@@ -14,30 +15,35 @@ namespace render {
 namespace {
 
 struct TextureCache {
-    std::vector<std::pair<std::string, GLuint>> loaded;  // resolved path -> texture (0: failed)
+    std::vector<std::pair<std::string, GLuint>> loaded;  // file found (or the name, when none) -> texture (0: failed)
 };
 
 GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::string& name, GLuint white,
                          TextureCache& cache, GpuModel& model)
 {
     if (name.empty()) return white;
-    std::string path = ResolveTexturePath(folder, name);
+    const TextureLookup lookup = FindTexture(folder, name, ListFolder);
+    const std::string& key = lookup.path.empty() ? name : lookup.path;
     for (const auto& entry : cache.loaded)
-        if (entry.first == path) return entry.second ? entry.second : white;
+        if (entry.first == key) return entry.second ? entry.second : white;
 
     GLuint texture = 0;
-    if (path.empty()) {
-        PlatformLog("DrawModel: model %d: texture \"%s\" names no file; drawing it untextured", handle, name.c_str());
+    if (lookup.tried.empty()) {
+        PlatformLog("DrawModel: model %d: texture \"%s\" names no file; drawing it untextured", handle,
+                    lookup.readable.c_str());
+    } else if (lookup.path.empty()) {
+        PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): no such file, in any case of its "
+                    "letters; drawing it untextured", handle, lookup.readable.c_str(), lookup.tried.c_str());
     } else {
         std::string why;
-        texture = LoadTexture(path.c_str(), why);
+        texture = LoadTexture(lookup.path.c_str(), why);
         if (texture)
             model.textures.push_back(texture);
         else
             PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): %s; drawing it untextured", handle,
-                        name.c_str(), path.c_str(), why.c_str());
+                        lookup.readable.c_str(), lookup.path.c_str(), why.c_str());
     }
-    cache.loaded.emplace_back(path, texture);
+    cache.loaded.emplace_back(key, texture);
     return texture ? texture : white;
 }
 

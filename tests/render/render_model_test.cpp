@@ -215,13 +215,16 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         const char* model;
         const char* texture;  // as the file writes it (escaped for .X)
         bool textured;
+        const char* says;     // in the diagnostic of an untextured one, after the folder
     };
     const Case cases[] = {
-        {"found.x", "checker.png", true},
-        {"exporter.x", "C:\\\\Art\\\\Work\\\\checker.png", true},  // absolute: its base name in the folder
-        {"missing.x", "nothere.png", false},
-        {"broken.x", "broken.png", false},
-        {"pipe.x", "pipe.png", false},  // a named pipe with no writer is not waited on
+        {"found.x", "checker.png", true, ""},
+        {"exporter.x", "C:\\\\Art\\\\Work\\\\checker.png", true, ""},  // absolute: its base name in the folder
+        {"windows.x", "Tex\\\\CHECKER.PNG", true, ""},  // a relative Windows path, the case a Windows disk ignores
+        {"missing.x", "nothere.png", false, "/nothere.png): no such file"},
+        {"missing-windows.x", "tex\\\\gone.png", false, "/tex/gone.png, "},  // one slash for the doubled backslash
+        {"broken.x", "broken.png", false, "/broken.png): "},
+        {"pipe.x", "pipe.png", false, "/pipe.png): not a regular file"},  // a named pipe is not waited on
     };
     const std::string pipe = folder + "/pipe.png";
     unlink(pipe.c_str());
@@ -240,8 +243,8 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         std::string diagnostics = ::testing::internal::GetCapturedStderr();
         size_t lines = std::count(diagnostics.begin(), diagnostics.end(), '\n');
         EXPECT_EQ(lines, c.textured ? 0u : 1u) << diagnostics;
-        if (std::string(c.texture) == "pipe.png") {
-            EXPECT_NE(diagnostics.find("not a regular file"), std::string::npos) << diagnostics;
+        if (!c.textured) {
+            EXPECT_NE(diagnostics.find(folder + c.says), std::string::npos) << diagnostics;
         }
 
         // Quadrant middles are texel centres; v = 0 is the image's top row.

@@ -122,9 +122,17 @@ void CheckGeometry(const xfile::Mesh& mesh)
         Require(uint64_t(r.firstIndex) + r.indexCount <= g.indices.size());
     }
     for (const xfile::Material& mat : g.materials) {
-        // A file in the model's folder, or none at all.
-        std::string path = render::ResolveTexturePath("models", mat.texture);
-        Require(path.empty() || (path.rfind("models/", 0) == 0 && path.back() != '/'));
+        // A folder holding a few names, its own base name among them, so the
+        // lookup sometimes matches: whatever it picks lies inside the folder.
+        std::string base = mat.texture.substr(mat.texture.find_last_of("/\\") + 1);
+        render::FolderLister list = [&](const std::string&, std::vector<std::string>& names) {
+            names = {"skin.png", "tex", base};
+            return true;
+        };
+        render::TextureLookup found = render::FindTexture("models", mat.texture, list);
+        Require(found.path.empty() ||
+                (found.path.rfind("models/", 0) == 0 && found.path.back() != '/' &&
+                 found.path.find("/../") == std::string::npos));
     }
 }
 

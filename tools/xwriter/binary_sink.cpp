@@ -14,7 +14,7 @@ namespace binary = xfile::binary;
 
 class BinarySink : public Sink {
 public:
-    explicit BinarySink(std::vector<uint8_t>& out) : out_(out) {}
+    BinarySink(std::vector<uint8_t>& out, bool doubles) : out_(out), doubles_(doubles) {}
     ~BinarySink() override { Flush(); }
 
     void Templates() override { TokeniseDeclarations(TemplateDeclarations); }
@@ -82,7 +82,17 @@ private:
         if (!floats_.empty()) {
             Put16(binary::FloatList);
             Put32(static_cast<uint32_t>(floats_.size()));
-            for (float f : floats_) xfile::StoreFloat(out_, f);
+            for (float f : floats_) {
+                if (!doubles_) {
+                    xfile::StoreFloat(out_, f);
+                    continue;
+                }
+                const double d = f;  // every float is exactly a double
+                uint64_t bits;
+                std::memcpy(&bits, &d, 8);
+                xfile::Store32(out_, static_cast<uint32_t>(bits));
+                xfile::Store32(out_, static_cast<uint32_t>(bits >> 32));
+            }
             floats_.clear();
         }
     }
@@ -137,12 +147,16 @@ private:
     }
 
     std::vector<uint8_t>& out_;
+    bool doubles_;
     std::vector<uint32_t> ints_;
     std::vector<float> floats_;
 };
 
 }  // namespace
 
-std::unique_ptr<Sink> BinarySinkInto(std::vector<uint8_t>& out) { return std::make_unique<BinarySink>(out); }
+std::unique_ptr<Sink> BinarySinkInto(std::vector<uint8_t>& out, bool doubles)
+{
+    return std::make_unique<BinarySink>(out, doubles);
+}
 
 }  // namespace xwriter

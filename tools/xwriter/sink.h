@@ -34,8 +34,8 @@ public:
 
 // The text encoding, appended to `out` (text_sink.cpp).
 std::unique_ptr<Sink> TextSinkInto(std::string& out);
-// The binary encoding with 32-bit floats, appended to `out` once the sink is
-// destroyed (binary_sink.cpp).
-std::unique_ptr<Sink> BinarySinkInto(std::vector<uint8_t>& out);
+// The binary encoding with 32-bit floats (64-bit when `doubles`), appended
+// to `out` once the sink is destroyed (binary_sink.cpp).
+std::unique_ptr<Sink> BinarySinkInto(std::vector<uint8_t>& out, bool doubles = false);
 
 }  // namespace xwriter

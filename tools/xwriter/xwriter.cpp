@@ -34,7 +34,8 @@ bool Compress(const std::string& fileHeader, const std::vector<uint8_t>& stream,
     return xfile::CompressMszip(stream.data(), stream.size(), out, error);
 }
 
-bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t>& out, std::string& error)
+bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t>& out, std::string& error,
+           FloatSize floats)
 {
     out.clear();
     if (!Validate(model, error)) return false;
@@ -49,7 +50,8 @@ bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t
         nonFinite = sink->nonFinite;
         stream.assign(body.begin(), body.end());
     } else {
-        std::unique_ptr<Sink> sink = BinarySinkInto(stream);  // writes its last list when destroyed
+        // The sink writes its last list when destroyed.
+        std::unique_ptr<Sink> sink = BinarySinkInto(stream, floats == FloatSize::Bits64);
         WriteModel(*sink, model);
         nonFinite = sink->nonFinite;
     }
@@ -65,7 +67,8 @@ bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t
     case Encoding::CompressedText: format = header::CompressedText; break;
     case Encoding::CompressedBinary: format = header::CompressedBinary; break;
     }
-    const std::string fileHeader = std::string(header::Magic) + header::Version0303 + format + header::Float32;
+    const std::string fileHeader = std::string(header::Magic) + header::Version0303 + format +
+                                   (floats == FloatSize::Bits64 ? header::Float64 : header::Float32);
     if (encoding == Encoding::CompressedText || encoding == Encoding::CompressedBinary)
         return Compress(fileHeader, stream, out, error);
     Append(out, fileHeader.c_str());
@@ -73,10 +76,11 @@ bool Write(const xfile::ModelData& model, Encoding encoding, std::vector<uint8_t
     return true;
 }
 
-bool WriteFile(const xfile::ModelData& model, Encoding encoding, const std::string& path, std::string& error)
+bool WriteFile(const xfile::ModelData& model, Encoding encoding, const std::string& path, std::string& error,
+               FloatSize floats)
 {
     std::vector<uint8_t> bytes;
-    if (!Write(model, encoding, bytes, error)) {
+    if (!Write(model, encoding, bytes, error, floats)) {
         error = path + ": " + error;
         return false;
     }
