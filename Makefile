@@ -1,7 +1,7 @@
 # make run   install what is missing, build, and start the demo with the bundled character
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
 # make tool  also install Assimp and build character-model with its importer
-# make bench build and run the benchmarks
+# make bench build and run the benchmarks, the platform side by side with its peer engine last
 # make soak  run the demo for 100,000 frames with random keys, headless and in Xvfb: memory, speed
 # make fuzz  build the libFuzzer targets (the .X reader, the whole model pipeline) with clang, run each 40 s
 
@@ -22,8 +22,10 @@ TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels \
   clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14 time
+# The benchmarks' peer engine, drawing the same models side by side
+BENCH_PACKAGES = libirrlicht-dev
 
-.PHONY: run test bench soak build tool deps test-deps clean fuzz
+.PHONY: run test bench soak build tool deps test-deps bench-deps clean fuzz
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -48,8 +50,8 @@ test: deps test-deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
-bench: deps test-deps
-	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+bench: deps test-deps bench-deps
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON -DPLATFORM_BENCH_PEER=ON >/dev/null
 	cmake --build --preset default -j $(JOBS)
 	bench/run.sh
 
@@ -61,13 +63,11 @@ soak: deps test-deps
 deps:
 	@tools/install-packages.sh $(BUILD_PACKAGES)
 
-test-soak: deps test-deps
-	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
-	cmake --build --preset default -j $(JOBS)
-	bench/soak.sh build
-
-deps:
+test-deps:
 	@tools/install-packages.sh $(TEST_PACKAGES)
+
+bench-deps:
+	@tools/install-packages.sh $(BENCH_PACKAGES)
 
 # Crash reports name functions and lines (llvm-14 has no unversioned symbolizer).
 fuzz: export ASAN_SYMBOLIZER_PATH = /usr/bin/llvm-symbolizer-14

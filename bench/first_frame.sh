@@ -2,7 +2,7 @@
 # Process start to the first presented frame: the demo with the bundled
 # character beside a program that only draws one triangle on the same stack
 # (first_frame_triangle). Headless (SDL's offscreen driver), median of 11
-# runs each; the stamp is taken just before the first swap.
+# runs each; the stamp is taken just after the first swap.
 # Mesa's shader cache is off, so every run compiles its shaders (on software
 # GL that is most of the difference); with --warm-cache both programs use a
 # cache of their own, filled by one run first, as a user's second start would.

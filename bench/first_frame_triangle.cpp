@@ -1,15 +1,20 @@
-// first_frame_triangle: the least a program on the same stack does before
-// its first frame: SDL video, a 640x480 window with the platform's GL 3.3
-// core context (4x multisampled, depth 24), one shader, one triangle, one
-// swap. bench/first_frame.sh compares the demo's start-up with this.
+// first_frame_triangle: the least a program on the same stack does: SDL
+// video, a 640x480 window with the platform's GL 3.3 core context (depth 24,
+// not multisampled), one shader, one triangle, one swap. bench/first_frame.sh
+// and bench/side_by_side.sh compare the demo's start-up with this.
 //
-// Writes the wall-clock time (ns since the epoch) just before the swap to
-// the file named by its argument, as the platform's "stamp" script action does.
+// Writes the wall-clock time (ns since the epoch) just after the first swap
+// to the file named by its first argument, as the platform's "stamp" script
+// action does. With FRAMES, it then draws that many more frames as fast as it
+// can (clear, the triangle, swap, flush) and prints the bare stack's cost of
+// a frame as bench/scene_platform does: "first <ns> frame_us <wall> cpu_us <CPU>".
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -21,6 +26,27 @@ const char* const FragmentSource =
     "#version 330 core\n"
     "out vec4 fragColor;\n"
     "void main() { fragColor = vec4(1.0, 1.0, 1.0, 1.0); }\n";
+
+long long EpochNanoseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+long long SteadyNanoseconds()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+long long CpuNanoseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+constexpr int UnmeasuredFrames = 10;
 
 GLuint Compile(GLenum stage, const char* source)
 {
@@ -34,23 +60,24 @@ GLuint Compile(GLenum stage, const char* source)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: first_frame_triangle STAMP_FILE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: first_frame_triangle STAMP_FILE [FRAMES]\n");
         return 2;
     }
+    const int frames = argc == 3 ? std::atoi(argv[2]) : 0;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
     SDL_Window* window = SDL_CreateWindow("triangle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 480,
                                           SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
     if (!window) return 1;
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return 1;
+    SDL_GL_SetSwapInterval(0);
 
     GLuint program = glCreateProgram();
     GLuint vertex = Compile(GL_VERTEX_SHADER, VertexSource), fragment = Compile(GL_FRAGMENT_SHADER, FragmentSource);
@@ -75,12 +102,32 @@ int main(int argc, char** argv)
     glUseProgram(program);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 
-    auto now = std::chrono::system_clock::now().time_since_epoch();
+    SDL_GL_SwapWindow(window);
+    glFlush();  // the offscreen driver's swap only queues the frame
+    long long firstFrame = EpochNanoseconds();
     if (std::FILE* f = std::fopen(argv[1], "w")) {
-        std::fprintf(f, "%lld\n", (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+        std::fprintf(f, "%lld\n", firstFrame);
         std::fclose(f);
     }
-    SDL_GL_SwapWindow(window);
+
+    if (frames > 0) {
+        long long wallStart = 0, cpuStart = 0;
+        for (int i = 0; i < UnmeasuredFrames + frames; ++i) {
+            if (i == UnmeasuredFrames) {
+                wallStart = SteadyNanoseconds();
+                cpuStart = CpuNanoseconds();
+            }
+            while (SDL_PollEvent(&event)) {
+            }
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            SDL_GL_SwapWindow(window);
+            glFlush();
+        }
+        long long wall = SteadyNanoseconds() - wallStart, cpu = CpuNanoseconds() - cpuStart;
+        std::printf("first %lld frame_us %.1f cpu_us %.1f\n", firstFrame, wall / 1000.0 / frames,
+                    cpu / 1000.0 / frames);
+    }
 
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);

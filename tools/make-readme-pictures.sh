@@ -1,6 +1,8 @@
 #!/bin/bash
 # Makes the README's pictures with the demo's own frame capture (the
-# library's test script): the first frame, and a strip of the run.
+# library's test script): the first frame, and a strip of the run. They are
+# drawn along the path a GPU takes (4x multisampled), as most users see them;
+# on software GL the demo draws without anti-aliasing.
 # Usage: tools/make-readme-pictures.sh [build-dir]   (needs ImageMagick)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +20,8 @@ cd "$work"
   echo "22 close"
 } > script.txt
 unset DISPLAY
-SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" PLATFORM_NO_PACING=1 PLATFORM_TEST_SCRIPT="$work/script.txt" \
+SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" PLATFORM_NO_PACING=1 PLATFORM_TEST_MULTISAMPLE=1 \
+  PLATFORM_TEST_SCRIPT="$work/script.txt" \
   "$build/demo/character-demo"
 cp first.png "$top/docs/first-frame.png"
 frames=()

@@ -68,6 +68,15 @@
 //   Windows-1252. Nothing outside that folder is opened. A texture that is
 //   not found or not decodable is reported once; its material draws untextured.
 //
+// Anti-aliasing
+//   Chosen by the renderer, not by what the system offers. On a GPU, frames
+//   are drawn into a 4x multisampled framebuffer that PresentFrame resolves
+//   into the back buffer before the swap. On a software rasteriser (Mesa's
+//   llvmpipe, softpipe or swrast, Microsoft's WARP: told from GL_RENDERER)
+//   they are drawn straight into the back buffer, without anti-aliasing:
+//   there multisampling would cost more than the rest of the frame. The
+//   window's own framebuffer is never multisampled.
+//
 // Threads
 //   Every call must come from the thread that called InitPlatform.
 //
@@ -77,6 +86,9 @@
 //   PLATFORM_TEST_SCRIPT=FILE, for end-to-end tests only: scripted key
 //   presses, window close and frame captures by frame number (the format is
 //   in platform/testscript/test_script.h).
+//   PLATFORM_TEST_MULTISAMPLE=1 or 0, for tests only: take the multisampled
+//   path (1) or the direct one (0) whatever the renderer, read at
+//   InitPlatform; so tests on a software rasteriser reach a GPU's path.
 //   SDL_VIDEODRIVER=offscreen (SDL's own variable) draws with no display at
 //   all, unseen (tests, benchmarks). Without it InitPlatform needs a display
 //   and fails when none answers, rather than run on where no one sees it.
@@ -123,7 +135,7 @@ int ChangeWindowMode(bool windowed);
 int InitPlatform();
 // Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT/SIGHUP came (and from then on), or when not initialised.
 int ProcessMessages();
-// Show the back buffer (its drawing sent on to the GPU, so memory stays flat on every driver) and pace the loop to 60 presented frames a second. 0, or -1 when not initialised.
+// Show the frame (resolved first when multisampled), make sure it is drawn, and pace the loop to 60 presented frames a second. 0, or -1 when not initialised.
 int PresentFrame();
 // Close the window and release every resource, models included. 0; harmless when not initialised.
 int EndPlatform();

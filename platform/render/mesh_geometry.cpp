@@ -57,6 +57,7 @@ MeshGeometry BuildMeshGeometry(const xfile::Mesh& mesh, size_t& dropped)
     geometry.materials = mesh.materials;
     if (geometry.materials.empty()) geometry.materials.push_back(xfile::Material());  // white
     geometry.matrixCount = mesh.Skinned() ? static_cast<int>(boneCount) : 1;
+    geometry.influences = 0;
 
     geometry.vertices.resize(count);
     for (size_t i = 0; i < count; ++i) {
@@ -74,18 +75,21 @@ MeshGeometry BuildMeshGeometry(const xfile::Mesh& mesh, size_t& dropped)
         v.uv[0] = hasUvs ? mesh.uvs[i * 2] : 0.0f;
         v.uv[1] = hasUvs ? mesh.uvs[i * 2 + 1] : 0.0f;
         for (int c = 0; c < 4; ++c) v.color[c] = hasColors ? ToByte(mesh.colors[i * 4 + c]) : 255;
+        // The influences that weigh anything first, in file order, so the
+        // vertex shader can stop after the mesh's largest count of them. An
+        // unskinned vertex follows matrix 0 alone.
+        int used = 0;
+        for (int k = 0; k < 4; ++k) v.bones[k] = 0, v.weights[k] = 0.0f;
         for (int k = 0; k < 4; ++k) {
-            if (skinned) {
-                uint8_t bone = mesh.influenceBones[i * 4 + k];
-                float weight = mesh.influenceWeights[i * 4 + k];
-                bool usable = bone < boneCount && std::isfinite(weight);
-                v.bones[k] = usable ? bone : 0;
-                v.weights[k] = usable ? weight : 0.0f;
-            } else {
-                v.bones[k] = 0;
-                v.weights[k] = k == 0 ? 1.0f : 0.0f;
-            }
+            uint8_t bone = skinned ? mesh.influenceBones[i * 4 + k] : 0;
+            float weight = skinned ? mesh.influenceWeights[i * 4 + k] : (k == 0 ? 1.0f : 0.0f);
+            bool usable = (!skinned || bone < boneCount) && std::isfinite(weight) && weight != 0.0f;
+            if (!usable) continue;
+            v.bones[used] = bone;
+            v.weights[used] = weight;
+            ++used;
         }
+        geometry.influences = std::max(geometry.influences, used);
     }
 
     // Group the triangles by material with a counting sort, keeping file order

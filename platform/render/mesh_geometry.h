@@ -20,7 +20,7 @@ struct GpuVertex {
     uint8_t color[4];    // vertex colour, white when the mesh has none
     uint8_t bones[4];    // index into the mesh's matrices
     float weights[4];    // sum 1, or all 0 for a skinned vertex without influences; an unskinned
-                         // mesh uses matrix 0 with weight 1
+                         // mesh uses matrix 0 with weight 1. Non-zero weights come first.
 };
 
 struct MaterialRange {
@@ -35,6 +35,8 @@ struct MeshGeometry {
     std::vector<MaterialRange> ranges;    // in material order, empty ones left out
     std::vector<xfile::Material> materials;  // the mesh's, or one white one when it has none
     int matrixCount = 1;                  // bones of a skinned mesh, 1 otherwise
+    int influences = 1;                   // the most non-zero weights a vertex has (0 to 4): the
+                                          // vertex shader blends this many
 };
 
 // Lays out `mesh`. Data the reader left inconsistent is tolerated: a vertex

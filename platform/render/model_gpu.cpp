@@ -111,6 +111,7 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             PlatformLog("DrawModel: model %d: mesh %zu \"%s\": %zu triangles name missing vertices; left out", handle, m,
                         source.name.c_str(), dropped);
         mesh.matrixCount = geometry.matrixCount;
+        mesh.influences = geometry.influences;
         if (geometry.indices.empty() || geometry.matrixCount <= 0) continue;
         if (bones + static_cast<size_t>(geometry.matrixCount) > settings.maxBones) {
             PlatformLog("DrawModel: model %d: mesh %zu \"%s\": its %d bones overflow the %zu a model can have here; "
@@ -118,6 +119,8 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             continue;
         }
 
+        bool translucentVertices = false;
+        for (const GpuVertex& vertex : geometry.vertices) translucentVertices |= vertex.color[3] < 255;
         for (const xfile::Material& material : geometry.materials) {
             GpuMaterial gpu;
             for (int c = 0; c < 4; ++c) gpu.diffuse[c] = material.diffuse[c];
@@ -127,6 +130,10 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             }
             gpu.power = material.power;
             gpu.texture = FindOrLoadTexture(handle, folder, material.texture, settings.whiteTexture, textures, model);
+            // Opaque materials draw without blending: on software GL blending
+            // reads every covered pixel back. A texture counts as see-through
+            // without looking, since most of them are opaque only in part.
+            gpu.blended = gpu.diffuse[3] < 1.0f || translucentVertices || gpu.texture != settings.whiteTexture;
             mesh.materials.push_back(gpu);
         }
         mesh.ranges = geometry.ranges;

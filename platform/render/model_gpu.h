@@ -20,6 +20,7 @@ struct GpuMaterial {
     float power;
     float emissive[3];
     GLuint texture;  // the white texture when untextured
+    bool blended;    // may be see-through: translucent diffuse or vertex colours, or a texture
 };
 
 struct GpuMesh {
@@ -29,6 +30,7 @@ struct GpuMesh {
     std::vector<MaterialRange> ranges;
     std::vector<GpuMaterial> materials;
     int matrixCount = 0;      // matrices the mesh's pose has
+    int influences = 0;       // weights the vertex shader blends per vertex
     size_t firstBone = 0;     // where they go in the model's bone buffer, in bones
     bool drawable = false;    // false for a mesh that cannot be drawn (no triangles, no room for its bones)
 };

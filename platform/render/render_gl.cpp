@@ -15,20 +15,26 @@
 // texture; vertex colours, where a mesh has them, multiply the diffuse
 // colour (alpha included). A mesh without materials draws white. Alpha
 // blends over what is already drawn (in draw order, nothing is sorted), and
-// fully transparent texels are not drawn at all. The aspect ratio is the
+// fully transparent texels are not drawn at all; materials that cannot be
+// see-through are drawn with blending off. The aspect ratio is the
 // drawable's width over its height, Direct3D's convention for the same
 // picture; the viewport is the whole drawable, which may exceed 640x480.
-// Multisampling is on whenever the window got a multisampled context.
+// Anti-aliasing depends on the renderer (render/antialiasing.h): frames go
+// into a multisampled framebuffer on a GPU and straight into the back buffer
+// on a software rasteriser; PresentFrame resolves the first before its swap.
 #include <epoxy/gl.h>
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 #include "Platform.h"
 #include "diagnostics/log.h"
 #include "models/model_system.h"
 #include "diagnostics/report_once.h"
+#include "render/antialiasing.h"
 #include "render/camera.h"
+#include "render/frame_target.h"
 #include "render/model_gpu.h"
 #include "render/renderer.h"
 #include "render/shaders.h"
@@ -49,10 +55,12 @@ struct RenderState {
     glm::mat4 viewProjection{1.0f};
     bool cameraChanged = true;  // the program's camera uniforms are out of date
 
+    render::FrameTarget frame;
     render::ModelProgram program;
     render::UploadSettings upload{};
     GLuint whiteTexture = 0;
     render::GpuModel models[models::MaxModels];
+    bool blending = true;  // GL_BLEND as last set
 };
 
 RenderState state;
@@ -86,6 +94,7 @@ void DrawMeshes(const render::GpuModel& model)
     for (const render::GpuMesh& mesh : model.meshes) {
         if (!mesh.drawable) continue;
         glUniform1i(state.program.boneBase, static_cast<GLint>(mesh.firstBone * 3));
+        glUniform1i(state.program.influences, mesh.influences);
         glBindVertexArray(mesh.vertexArray);
         for (const render::MaterialRange& range : mesh.ranges) {
             const render::GpuMaterial& material = mesh.materials[range.material];
@@ -94,6 +103,13 @@ void DrawMeshes(const render::GpuModel& model)
             glUniform1f(state.program.power, material.power);
             glUniform3fv(state.program.emissive, 1, material.emissive);
             glBindTexture(GL_TEXTURE_2D, material.texture);
+            if (material.blended != state.blending) {
+                if (material.blended)
+                    glEnable(GL_BLEND);
+                else
+                    glDisable(GL_BLEND);
+                state.blending = material.blended;
+            }
             glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_INT,
                            reinterpret_cast<const void*>(static_cast<size_t>(range.firstIndex) * sizeof(uint32_t)));
         }
@@ -139,11 +155,10 @@ bool Init(int drawableWidth, int drawableHeight)
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    if (samples > 1) glEnable(GL_MULTISAMPLE);
-
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    state.blending = true;
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    CreateFrameTarget(drawableWidth, drawableHeight, SamplesFor(renderer, std::getenv("PLATFORM_TEST_MULTISAMPLE")),
+                      state.frame);
     glViewport(0, 0, drawableWidth, drawableHeight);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearDepth(1.0);
@@ -162,8 +177,16 @@ void Shutdown()
     state.whiteTexture = 0;
     glUseProgram(0);
     DestroyModelProgram(state.program);
+    DestroyFrameTarget(state.frame);
     state.initialised = false;
 }
+
+void ResolveFrame()
+{
+    if (state.initialised) ResolveFrameTarget(state.frame);
+}
+
+int FrameSamples() { return state.initialised ? state.frame.samples : 0; }
 
 }  // namespace render
 
@@ -175,7 +198,7 @@ int SetDrawTarget(int target)
                     ScreenBackBuffer);
         return -1;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    render::BindFrameTarget(state.frame);
     glViewport(0, 0, state.drawableWidth, state.drawableHeight);
     state.camera = render::DefaultCamera();
     UpdateViewProjection();

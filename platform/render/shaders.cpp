@@ -26,7 +26,13 @@ layout(location = 5) in vec4 aWeights;
 uniform samplerBuffer uBones;
 uniform int uBoneBase;
 
-vec4 BoneRow(uint index) { return texelFetch(uBones, uBoneBase + int(index)); }
+// Weights to blend per vertex, the most any vertex of the mesh has (its
+// non-zero weights come first). A loop to a uniform count, not four unrolled
+// influences: software GL compiles a third of the code, which is most of its
+// start-up, and a mesh of rigid parts fetches one bone per vertex.
+uniform int uInfluences;
+
+vec4 BoneRow(int index) { return texelFetch(uBones, uBoneBase + index); }
 
 uniform mat4 uViewProjection;
 uniform vec3 uEye;             // camera position, for the specular half vector
@@ -43,14 +49,14 @@ out vec2 vUv;
 
 void main()
 {
-    // Blend the rows of the four influences, then transform once.
-    uvec4 first = aBones * 3u;
-    vec4 row0 = aWeights.x * BoneRow(first.x) + aWeights.y * BoneRow(first.y) +
-                aWeights.z * BoneRow(first.z) + aWeights.w * BoneRow(first.w);
-    vec4 row1 = aWeights.x * BoneRow(first.x + 1u) + aWeights.y * BoneRow(first.y + 1u) +
-                aWeights.z * BoneRow(first.z + 1u) + aWeights.w * BoneRow(first.w + 1u);
-    vec4 row2 = aWeights.x * BoneRow(first.x + 2u) + aWeights.y * BoneRow(first.y + 2u) +
-                aWeights.z * BoneRow(first.z + 2u) + aWeights.w * BoneRow(first.w + 2u);
+    // Blend the rows of the influences, then transform once.
+    vec4 row0 = vec4(0.0), row1 = vec4(0.0), row2 = vec4(0.0);
+    for (int i = 0; i < uInfluences; ++i) {
+        int first = int(aBones[i]) * 3;
+        row0 += aWeights[i] * BoneRow(first);
+        row1 += aWeights[i] * BoneRow(first + 1);
+        row2 += aWeights[i] * BoneRow(first + 2);
+    }
     vec4 position = vec4(aPosition, 1.0);
     vec3 worldPosition = vec3(dot(row0, position), dot(row1, position), dot(row2, position));
 
@@ -63,11 +69,11 @@ void main()
     float lambert = max(dot(normal, toLight), 0.0);
     vColor = vec4(clamp(uEmissive + uAmbient * diffuse.rgb + diffuse.rgb * lambert, 0.0, 1.0), diffuse.a);
 
-    vSpecular = vec3(0.0);
-    if (uPower > 0.0 && lambert > 0.0) {
-        vec3 halfVector = normalize(normalize(uEye - worldPosition) + toLight);
-        vSpecular = clamp(uSpecular * pow(max(dot(normal, halfVector), 0.0), uPower), 0.0, 1.0);
-    }
+    // pow() as exp2(power * log2(x)), and no branch around it: the same
+    // highlight, and software GL compiles the shader a third faster.
+    vec3 halfVector = normalize(normalize(uEye - worldPosition) + toLight);
+    float highlight = exp2(uPower * log2(max(dot(normal, halfVector), 1e-30)));
+    vSpecular = uPower > 0.0 && lambert > 0.0 ? clamp(uSpecular * highlight, 0.0, 1.0) : vec3(0.0);
 
     vUv = aUv;
     gl_Position = uViewProjection * vec4(worldPosition, 1.0);
@@ -158,6 +164,7 @@ bool CreateModelProgram(ModelProgram& result)
     result.texture = glGetUniformLocation(program, "uTexture");
     result.bones = glGetUniformLocation(program, "uBones");
     result.boneBase = glGetUniformLocation(program, "uBoneBase");
+    result.influences = glGetUniformLocation(program, "uInfluences");
     return true;
 }
 

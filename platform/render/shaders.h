@@ -50,6 +50,7 @@ struct ModelProgram {
     GLint texture = -1;
     GLint bones = -1;
     GLint boneBase = -1;
+    GLint influences = -1;
 };
 
 // Compiles and links the program; false, with a diagnostic carrying the GL

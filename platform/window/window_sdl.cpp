@@ -1,9 +1,10 @@
 // window_sdl.cpp: the window, its messages and presentation, on SDL2.
 //
 // InitPlatform takes, in order: the single-copy lock, SDL (video, joystick,
-// game controller), a 640x480 window with an OpenGL 3.3 core context (4x
-// multisampled where the system offers it), the pacing decision, input, and
-// the renderer. Any failure undoes what was taken, in reverse, and says why
+// game controller), a 640x480 window with an OpenGL 3.3 core context, the
+// pacing decision, input, and the renderer. The window's framebuffer is never
+// multisampled: the renderer decides on anti-aliasing once it knows what it
+// runs on (render/antialiasing.h). Any failure undoes what was taken, in reverse, and says why
 // in one line. EndPlatform releases it all once, models and renderer first,
 // while the context they belong to still exists.
 //
@@ -43,7 +44,6 @@
 namespace {
 
 const char* const Title = "Character Demo";
-constexpr int MultisampleCount = 4;
 // What a user reads when the driver cannot give the context, whichever way it
 // fails (most refuse to create it: GLXBadFBConfig, EGL_BAD_MATCH).
 const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core context (update the driver)";
@@ -231,7 +231,7 @@ void DrainEvents()
     if (hangUp) state.closed = true;
 }
 
-void SetGLAttributes(bool multisample)
+void SetGLAttributes()
 {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -243,8 +243,8 @@ void SetGLAttributes(bool multisample)
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, multisample ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, multisample ? MultisampleCount : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
 }
 
 void DestroyWindow()
@@ -255,25 +255,22 @@ void DestroyWindow()
     state.window = nullptr;
 }
 
-// The window and its current context, multisampled if the system can.
+// The window and its current context.
 bool CreateWindowAndContext()
 {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN;
     if (!state.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    for (bool multisample : {true, false}) {
-        SetGLAttributes(multisample);
-        state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window::Width,
-                                        window::Height, flags);
-        if (!state.window) {
-            if (!multisample) PlatformLog("InitPlatform: cannot open the window: %s", SDL_GetError());
-            continue;
-        }
-        state.context = SDL_GL_CreateContext(state.window);
-        if (state.context) return true;
-        if (!multisample)
-            PlatformLog("InitPlatform: %s: %s", NoCoreContext, SDL_GetError());
-        DestroyWindow();
+    SetGLAttributes();
+    state.window =
+        SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, window::Width, window::Height, flags);
+    if (!state.window) {
+        PlatformLog("InitPlatform: cannot open the window: %s", SDL_GetError());
+        return false;
     }
+    state.context = SDL_GL_CreateContext(state.window);
+    if (state.context) return true;
+    PlatformLog("InitPlatform: %s: %s", NoCoreContext, SDL_GetError());
+    DestroyWindow();
     return false;
 }
 
@@ -408,12 +405,13 @@ int PresentFrame()
         if (diagnostics::FirstRefusal(PresentFrameName)) PlatformLog("PresentFrame: the platform is not initialised");
         return -1;
     }
+    render::ResolveFrame();
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);
     if (state.pacing == Pacing::Timer) SleepUntil(state.timer.NextDeadline(Now()));
     SDL_GL_SwapWindow(state.window);
-    // A swap need not flush: on the offscreen (EGL pbuffer) driver it does
-    // not, and a software rasteriser then queues frame after unexecuted frame
-    // until memory runs out. A presented frame is a drawn frame.
+    // Some swaps only queue the frame (SDL's offscreen driver: without this the
+    // software rasteriser piles up frames without bound); a display's swap
+    // would have drawn it by now, so make sure it is drawn here too.
     glFlush();
     testscript::AfterPresent();
     if (state.pacing == Pacing::Vsync) {

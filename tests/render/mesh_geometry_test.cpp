@@ -2,6 +2,8 @@
 // interleaved, inconsistent data tolerated.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "render/mesh_geometry.h"
 
 namespace {
@@ -84,6 +86,49 @@ TEST(MeshGeometry, CopiesSkinColoursAndUvsAndDropsBrokenTriangles)
     EXPECT_EQ(g.vertices[3].color[0], 255);  // clamped
     EXPECT_EQ(g.vertices[3].color[1], 0);
     EXPECT_EQ(g.vertices[3].color[2], 128);
+}
+
+// The vertex shader blends only the mesh's largest count of weights, so the
+// weights that count must come first, and the count must cover every vertex.
+TEST(MeshGeometry, WeightsThatCountComeFirstAndTheMeshKnowsTheMostAVertexHas)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bones;    // four per vertex
+        std::vector<float> weights;
+        int influences;
+        uint8_t firstBones[2];         // of vertex 0, after packing
+        float firstWeights[2];
+    };
+    const Case cases[] = {
+        {"packed already", {0, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {0.25f, 0.75f, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+         2, {0, 1}, {0.25f, 0.75f}},
+        {"a gap before the weight", {0, 0, 2, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+         1, {2, 0}, {1, 0}},
+        {"four on one vertex", {2, 1, 0, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {0.4f, 0.3f, 0.2f, 0.1f, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+         4, {2, 1}, {0.4f, 0.3f}},
+        {"a bone out of range is left out", {7, 1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {0.5f, 0.5f, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0},
+         1, {1, 0}, {0.5f, 0}},
+        {"no influences anywhere", std::vector<uint8_t>(16, 0), std::vector<float>(16, 0.0f), 0, {0, 0}, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        xfile::Mesh mesh = Square();
+        mesh.bones.resize(3);
+        mesh.influenceBones = c.bones;
+        mesh.influenceWeights = c.weights;
+        size_t dropped = 0;
+        render::MeshGeometry g = render::BuildMeshGeometry(mesh, dropped);
+        EXPECT_EQ(g.influences, c.influences);
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(g.vertices[0].bones[k], c.firstBones[k]);
+            EXPECT_EQ(g.vertices[0].weights[k], c.firstWeights[k]);
+        }
+        for (const render::GpuVertex& v : g.vertices)
+            for (int k = g.influences; k < 4; ++k) EXPECT_EQ(v.weights[k], 0.0f) << "slot " << k;
+    }
+    size_t dropped = 0;
+    EXPECT_EQ(render::BuildMeshGeometry(Square(), dropped).influences, 1);  // unskinned: matrix 0 alone
 }
 
 TEST(MeshGeometry, IgnoresAttributeArraysOfTheWrongLength)

@@ -10,6 +10,7 @@
 
 #include "headless_gl.h"
 #include "render/camera.h"
+#include "render/renderer.h"
 
 namespace pixeltest {
 
@@ -87,6 +88,8 @@ Frame PixelTest::ReadBackBuffer() const
     frame.width = drawableWidth;
     frame.height = drawableHeight;
     std::vector<uint8_t> bottomUp(static_cast<size_t>(drawableWidth) * drawableHeight * 4);
+    // A multisampled frame reaches the back buffer only when resolved, as PresentFrame will do.
+    render::ResolveFrame();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, drawableWidth, drawableHeight, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());

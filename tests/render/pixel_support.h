@@ -2,7 +2,10 @@
 //
 // Each test runs in a headless GL window opened by InitPlatform (SDL's
 // offscreen driver), draws through the public operations and reads the back
-// buffer before presenting. A failing test leaves its frames as PNG files
+// buffer before presenting (resolved first when the frame is multisampled).
+// ctest runs every test twice: as the renderer chooses (directly into the
+// back buffer on this software GL), and with PLATFORM_TEST_MULTISAMPLE=1, the
+// multisampled path a GPU takes. A failing test leaves its frames as PNG files
 // next to the test log.
 #pragma once
 

@@ -1,10 +1,13 @@
 // Drawing through the public operations, checked on the pixels read back.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "models/model_system.h"
 #include "pixel_support.h"
+#include "render/antialiasing.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -151,6 +154,45 @@ TEST_F(Drawing, FaceTowardTheLightIsLitAndTheOtherOnlyByAmbient)
     });
     glm::vec2 middle = Project({50, 200, 50});
     EXPECT_TRUE(pixeltest::IsBackground(frame.At(int(middle.x), int(middle.y))));
+}
+
+// The wedge's faces are flat colours over a flat background (their top edges
+// slant on screen), so any other colour is an edge pixel mixed from samples: there are some exactly when the
+// frame is multisampled. Both paths are forced in turn, whatever this
+// renderer would choose.
+TEST_F(Drawing, EdgesAreSmoothedExactlyWhenMultisampled)
+{
+    const char* before = std::getenv("PLATFORM_TEST_MULTISAMPLE");
+    const std::string saved = before ? before : "";
+    const int litValue = int(std::lround(255 * 0.5 * (0.33 + 2 / std::sqrt(6.0))));
+    const int ambientValue = int(std::lround(255 * 0.5 * 0.33));
+    for (const char* forced : {"0", "1"}) {
+        SCOPED_TRACE(std::string("PLATFORM_TEST_MULTISAMPLE=") + forced);
+        EndPlatform();
+        setenv("PLATFORM_TEST_MULTISAMPLE", forced, 1);
+        ASSERT_EQ(InitPlatform(), 0);
+        EXPECT_EQ(render::FrameSamples(), forced[0] == '1' ? render::HardwareSamples : 0);
+        SetCameraPositionAndTarget(pixeltest::SceneCamera, pixeltest::SceneTarget);
+        SetCameraNearFar(pixeltest::SceneNear, pixeltest::SceneFar);
+        SetBackgroundColor(128, 128, 128);
+        int model = LoadFixture("wedge.x");
+        Frame frame = Render(std::string("edges") + forced, [&] { ASSERT_EQ(DrawModel(model), 0); });
+        auto near = [](int value, int expected) { return std::abs(value - expected) <= 2; };
+        Blob mixed = FindBlob(frame, [&](Rgb c) {
+            return !pixeltest::IsBackground(c) && !near(c.r, litValue) && !near(c.r, ambientValue);
+        });
+        Blob faces = FindBlob(frame, [&](Rgb c) { return !pixeltest::IsBackground(c); });
+        ASSERT_GT(faces.count, 1000);
+        if (forced[0] == '1')
+            EXPECT_GT(mixed.count, 40) << "of " << faces.count << " drawn pixels";
+        else
+            EXPECT_EQ(mixed.count, 0) << "of " << faces.count << " drawn pixels";
+        models::ReleaseAll();
+    }
+    if (before)
+        setenv("PLATFORM_TEST_MULTISAMPLE", saved.c_str(), 1);
+    else
+        unsetenv("PLATFORM_TEST_MULTISAMPLE");
 }
 
 TEST_F(Drawing, DiffuseAlphaBlendsAndVertexColoursTintTheDiffuse)

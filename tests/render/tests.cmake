@@ -4,7 +4,8 @@
 add_executable(render_cpu_tests
   ${CMAKE_CURRENT_LIST_DIR}/camera_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/texture_path_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/antialiasing_test.cpp)
 target_link_libraries(render_cpu_tests PRIVATE platform_render_core GTest::gtest_main)
 gtest_discover_tests(render_cpu_tests)
 
@@ -17,3 +18,7 @@ target_compile_definitions(render_pixel_tests PRIVATE
   RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
 target_link_libraries(render_pixel_tests PRIVATE platform_internal gl_test_support PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
 gtest_discover_tests(render_pixel_tests)
+# The same pictures on the path a hardware renderer takes: a 4x multisampled
+# framebuffer resolved into the back buffer.
+gtest_discover_tests(render_pixel_tests TEST_PREFIX "Multisampled."
+  PROPERTIES ENVIRONMENT "PLATFORM_TEST_MULTISAMPLE=1")
