@@ -10,8 +10,10 @@
 //
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
 // (forced on here) turn them into SDL_QUIT; window/stop_requests.h adds
-// what other systems send instead. A failed start is also shown where a user
-// without a terminal sees it (PlatformShowStartupFailure).
+// SIGHUP (the terminal that started the program closed) and what other
+// systems send instead. A failed start is also shown where a user without a
+// terminal sees it (PlatformShowStartupFailure). A lost X server ends the
+// program with one line (window/display_loss.h).
 //
 // The end-to-end test script (testscript/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
@@ -31,6 +33,7 @@
 #include "models/model_system.h"
 #include "render/renderer.h"
 #include "testscript/test_script.h"
+#include "window/display_loss.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
@@ -199,6 +202,7 @@ void DrainEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    if (stoprequests::Pending()) state.closed = true;
 }
 
 void SetGLAttributes()
@@ -280,7 +284,9 @@ int FailInit()
 {
     PlatformShowStartupFailure(Title);
     input::Close();
+    stoprequests::Remove();
     DestroyWindow();
+    display::StopReportingLostConnection();
     if (SDL_WasInit(0)) SDL_Quit();
     testscript::Unload();
     singleCopy.Release();
@@ -334,6 +340,7 @@ int InitPlatform()
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
+    display::ReportLostConnection(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
     stoprequests::Install(state.window);
     UpdateDrawableSize();
@@ -405,6 +412,7 @@ int EndPlatform()
     testscript::Unload();
     stoprequests::Remove();
     DestroyWindow();
+    display::StopReportingLostConnection();
     SDL_Quit();
     singleCopy.Release();
     ForgetWindowRefusals();
