@@ -2,7 +2,8 @@
 # make test  install what is missing, build normally and with ASan+UBSan, run every test
 # make tool  also install Assimp and build character-model with its importer
 # make bench build and run the benchmarks, the platform side by side with its peer engine last
-# make fuzz  build the .X reader's libFuzzer target with clang and run it for about a minute
+# make soak  run the demo for 100,000 frames with random keys, headless and in Xvfb: memory, speed
+# make fuzz  build the libFuzzer targets (the .X reader, the whole model pipeline) with clang, run each 40 s
 # make install PREFIX=DIR  install the demo (menu entry, icons), its data and the library into DIR
 # make package             build the Debian packages (build/*.deb) of the same
 # make windows       cross-build the Windows package (build-windows/character-demo-windows.zip)
@@ -39,7 +40,7 @@ WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutil
 # Its tests: a virtual X server, window input, image comparison, unzip
 WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip
 
-.PHONY: run test bench build tool deps test-deps bench-deps clean fuzz windows test-windows install package
+.PHONY: run test bench soak build tool deps test-deps bench-deps clean fuzz windows test-windows install package
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -78,6 +79,11 @@ bench: deps test-deps bench-deps
 	cmake --build --preset default -j $(JOBS)
 	bench/run.sh
 
+soak: deps test-deps
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+	cmake --build --preset default -j $(JOBS)
+	bench/soak.sh build
+
 deps:
 	@tools/install-packages.sh $(BUILD_PACKAGES)
 
@@ -87,16 +93,20 @@ test-deps:
 bench-deps:
 	@tools/install-packages.sh $(BENCH_PACKAGES)
 
-FUZZ_SECONDS ?= 60
 # Crash reports name functions and lines (llvm-14 has no unversioned symbolizer).
 fuzz: export ASAN_SYMBOLIZER_PATH = /usr/bin/llvm-symbolizer-14
+# Each fuzz target runs this long: the reader alone, then the whole pipeline
+# a loaded model goes through (seeded with every fixture model).
+FUZZ_SECONDS ?= 40
+FUZZ_OPTIONS = -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -rss_limit_mb=1024 -malloc_limit_mb=512 \
+  -timeout=10 -print_final_stats=1 -dict=tests/xfile/fuzz_xfile.dict
 fuzz: deps test-deps
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz --target fuzz_xfile -j $(JOBS)
-	mkdir -p build-fuzz/xfile-corpus
-	build-fuzz/tests/fuzz_xfile -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -rss_limit_mb=1024 \
-	  -malloc_limit_mb=512 -timeout=10 -print_final_stats=1 -dict=tests/xfile/fuzz_xfile.dict \
-	  build-fuzz/xfile-corpus tests/xfile/fixtures
+	cmake --build --preset fuzz --target fuzz_xfile fuzz_pipeline -j $(JOBS)
+	mkdir -p build-fuzz/xfile-corpus build-fuzz/pipeline-corpus
+	build-fuzz/tests/fuzz_xfile $(FUZZ_OPTIONS) build-fuzz/xfile-corpus tests/xfile/fixtures
+	build-fuzz/tests/fuzz_pipeline $(FUZZ_OPTIONS) build-fuzz/pipeline-corpus tests/xfile/fixtures \
+	  tests/render/fixtures tests/model/fixtures tests/controller/fixtures tests/e2e/fixtures
 
 windows:
 	@tools/install-packages.sh $(WINDOWS_PACKAGES)

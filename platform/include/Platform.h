@@ -26,6 +26,27 @@
 //   failure value of an earlier call, reported when that call failed, so
 //   calls given -1 are refused silently: a missing model file costs one line.
 //
+// Files
+//   Model and texture files are opened only if they are regular files; a
+//   named pipe or a device is refused without waiting on it. A model file's
+//   16-byte header is checked before the rest is read, a text body holds no
+//   zero byte, and a compressed one may inflate to at most 64 times its size
+//   (at least 64 MiB, at most 1 GiB), so a small file cannot cost a gigabyte.
+//   Numbers that are not finite (NaN, infinity, Microsoft's "1.#QNAN0",
+//   "1.#IND00", "1.#INF00") or beyond a float's range are decided by what
+//   they are for: in positions, frame matrices, skin weights and offsets and
+//   animation keys they refuse the file, naming the line (or byte) where
+//   they stand; in normals, texture coordinates, vertex colours and
+//   materials they read as 0, and the load says once how many there were.
+//   A pose that still overflows (huge but finite keys or matrices) never
+//   reaches the GPU: DrawModel says so once and returns -1 while it lasts.
+//
+// Ending
+//   Closing the window, SIGTERM, SIGINT and SIGHUP (the terminal closed) end
+//   the run the same way: ProcessMessages returns -1 and the program ends in
+//   its own order. When the X server goes away the program cannot go on: it
+//   ends at once with one line and exit code 1.
+//
 // Handles
 //   Models are plain int handles >= 0 into a fixed table; animation
 //   attachments and frames are plain int indices within a model. A negative
@@ -119,9 +140,9 @@ constexpr int AnimationSourceSelf = -1;
 
 // Choose a window (true) or full screen at the desktop's mode (false); before InitPlatform only. 0, or -1 when refused.
 int ChangeWindowMode(bool windowed);
-// Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3, another copy running: the diagnostic says which).
+// Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3, another copy running, no private folder for the single-copy lock: the diagnostic says which).
 int InitPlatform();
-// Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT came (and from then on), or when not initialised.
+// Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT/SIGHUP came (and from then on), or when not initialised.
 int ProcessMessages();
 // Show the frame (resolved first when multisampled), make sure it is drawn, and pace the loop to 60 presented frames a second. 0, or -1 when not initialised.
 int PresentFrame();
@@ -148,13 +169,13 @@ int ClearDrawTarget();
 
 // ---- Models --------------------------------------------------------------
 
-// Load a .X model file (a relative path is taken from the working directory). Model handle >= 0, or -1.
+// Load a .X model file, a regular file (a relative path is taken from the working directory). Model handle >= 0, or -1.
 int LoadModel(const char* path);
 // Rotate the model about X, then Y, then Z by these radians (then translate) when drawn. 0, or -1 for an invalid model.
 int SetModelRotation(int model, Vec3 radians);
 // Place the model's origin at position when drawn. 0, or -1 for an invalid model.
 int SetModelPosition(int model, Vec3 position);
-// Draw the model, posed by its attached animation at its set time, with the default light. 0, or -1.
+// Draw the model, posed by its attached animation at its set time, with the default light. 0, or -1 (also while its pose or placement is not finite: not drawn).
 int DrawModel(int model);
 
 // ---- Animation -----------------------------------------------------------

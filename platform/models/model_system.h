@@ -29,6 +29,14 @@ bool GetPlacement(int model, Vec3& rotation, Vec3& position);
 // valid until the model is released. nullptr for an invalid model or mesh.
 const Matrix* GetMeshMatrices(int model, int mesh, int& count);
 
+// Where the model's current pose stops being finite, for a diagnostic: the
+// name of the first frame whose matrix in the world is not finite (a huge
+// key or matrix overflowed, say), "" for an unnamed one; nullptr when every
+// frame is finite (or the model is invalid).
+const char* NonFiniteFrame(int model);
+// The name the model was loaded by (its path), or "" for an invalid handle.
+const char* GetName(int model);
+
 // Release every model (at the end of the library).
 void ReleaseAll();
 

@@ -182,6 +182,17 @@ const Matrix* GetMeshMatrices(int model, int mesh, int& count)
     return slot.pose.MeshMatrices(mesh, count);
 }
 
+const char* NonFiniteFrame(int model)
+{
+    if (!IsLoaded(model)) return nullptr;
+    Slot& slot = slots[model];
+    BringPoseUpToDate(slot);
+    int frame = slot.pose.FirstNonFiniteFrame();
+    return frame < 0 ? nullptr : slot.data->frames[size_t(frame)].name.c_str();
+}
+
+const char* GetName(int model) { return IsLoaded(model) ? slots[model].name.c_str() : ""; }
+
 void ReleaseAll()
 {
     for (Slot& slot : slots) slot = Slot{};

@@ -1,6 +1,8 @@
 // pose.cpp: see pose.h.
 #include "models/pose.h"
 
+#include <cmath>
+
 namespace models {
 
 void Pose::Build(const xfile::ModelData& data)
@@ -65,6 +67,15 @@ void Pose::Compute(const xfile::ModelData& data, const PoseLayer* layers, int la
         int frame = sourceFrames_[i];
         meshMatrices_[i] = frame < 0 ? sourceOffsets_[i] : Multiply(sourceOffsets_[i], worlds_[size_t(frame)]);
     }
+}
+
+int Pose::FirstNonFiniteFrame() const
+{
+    for (size_t f = 0; f < worlds_.size(); ++f)
+        for (const auto& row : worlds_[f].m)
+            for (float v : row)
+                if (!std::isfinite(v)) return int(f);
+    return -1;
 }
 
 const Matrix* Pose::MeshMatrices(int mesh, int& count) const

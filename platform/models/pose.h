@@ -46,6 +46,9 @@ public:
     void Pin(int frame, const Matrix& matrix);
 
     const Matrix& Local(int frame) const { return locals_[size_t(frame)]; }
+    // The first frame whose world matrix is not finite, or -1 (looked for
+    // on request: only a diagnostic asks).
+    int FirstNonFiniteFrame() const;
     // The mesh's matrices (see the top of this file); count set alongside.
     const Matrix* MeshMatrices(int mesh, int& count) const;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace render {
 
@@ -16,23 +17,27 @@ uint8_t ToByte(float value)
 }
 
 // Area-weighted vertex normals. Front faces are clockwise, so
-// cross(v1 - v0, v2 - v0) points out of the front.
+// cross(v1 - v0, v2 - v0) points out of the front. Summed in double: with
+// coordinates near a float's limit the products overflow a float, and the
+// normal would come out not a number.
 void ComputeNormals(const std::vector<uint32_t>& indices, std::vector<GpuVertex>& vertices)
 {
+    std::vector<double> sums(vertices.size() * 3, 0.0);
     for (size_t t = 0; t + 2 < indices.size(); t += 3) {
         const float* p0 = vertices[indices[t]].position;
         const float* p1 = vertices[indices[t + 1]].position;
         const float* p2 = vertices[indices[t + 2]].position;
-        float a[3] = {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]};
-        float b[3] = {p2[0] - p0[0], p2[1] - p0[1], p2[2] - p0[2]};
-        float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        double a[3] = {double(p1[0]) - p0[0], double(p1[1]) - p0[1], double(p1[2]) - p0[2]};
+        double b[3] = {double(p2[0]) - p0[0], double(p2[1]) - p0[1], double(p2[2]) - p0[2]};
+        double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
         for (int corner = 0; corner < 3; ++corner)
-            for (int i = 0; i < 3; ++i) vertices[indices[t + corner]].normal[i] += n[i];
+            for (int i = 0; i < 3; ++i) sums[size_t(indices[t + corner]) * 3 + size_t(i)] += n[i];
     }
-    for (GpuVertex& v : vertices) {
-        float length = std::sqrt(v.normal[0] * v.normal[0] + v.normal[1] * v.normal[1] + v.normal[2] * v.normal[2]);
-        if (length > 0.0f)
-            for (float& c : v.normal) c /= length;
+    for (size_t v = 0; v < vertices.size(); ++v) {
+        const double* n = &sums[v * 3];
+        double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        for (int i = 0; i < 3; ++i)
+            vertices[v].normal[i] = length > 0.0 && std::isfinite(length) ? float(n[i] / length) : 0.0f;
     }
 }
 

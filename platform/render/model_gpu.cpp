@@ -35,13 +35,13 @@ GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::strin
         PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): no such file, in any case of its "
                     "letters; drawing it untextured", handle, lookup.readable.c_str(), lookup.tried.c_str());
     } else {
-        const char* why = "";
+        std::string why;
         texture = LoadTexture(lookup.path.c_str(), why);
         if (texture)
             model.textures.push_back(texture);
         else
             PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): %s; drawing it untextured", handle,
-                        lookup.readable.c_str(), lookup.path.c_str(), why);
+                        lookup.readable.c_str(), lookup.path.c_str(), why.c_str());
     }
     cache.loaded.emplace_back(key, texture);
     return texture ? texture : white;

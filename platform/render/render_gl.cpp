@@ -29,6 +29,7 @@
 // rasteriser; PresentFrame resolves the first before its swap.
 #include <epoxy/gl.h>
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -89,6 +90,9 @@ void UpdateViewProjection()
                            render::LookAtLH(c.position, c.target);
     state.cameraChanged = true;
 }
+
+// Refusal key of a model whose pose is not finite.
+constexpr int NonFinitePose = INT_MIN + 1;
 
 bool Refuse(const char* operation)
 {
@@ -295,6 +299,7 @@ int DrawModel(int model)
 
     // Gather the pose of every mesh, placed in the world, and upload it in one go.
     const glm::mat4 world = render::ModelWorld(rotation, position);
+    bool finite = true;
     for (size_t m = 0; m < gpu.meshes.size(); ++m) {
         render::GpuMesh& mesh = gpu.meshes[m];
         if (!mesh.drawable) continue;
@@ -305,8 +310,28 @@ int DrawModel(int model)
             glm::mat4 placed = world * render::ToColumnVector(matrices[i]);
             render::BoneRows& bone = gpu.boneStaging[mesh.firstBone + static_cast<size_t>(i)];
             for (int row = 0; row < 3; ++row)
-                for (int column = 0; column < 4; ++column) bone.rows[row][column] = placed[column][row];
+                for (int column = 0; column < 4; ++column) {
+                    float v = placed[column][row];
+                    bone.rows[row][column] = v;
+                    finite = finite && std::isfinite(v);
+                }
         }
+    }
+    if (!finite) {
+        // A huge key or matrix that overflowed, or a placement that is not a
+        // number: the GPU would draw nothing, or garbage. Not drawn, said once.
+        if (diagnostics::FirstRefusal("DrawModel", model, NonFinitePose)) {
+            const char* frame = models::NonFiniteFrame(model);
+            if (frame)
+                PlatformLog("DrawModel: model %d (%s): the pose is not finite from frame '%s' on at the attached "
+                            "animations' times; not drawn while it stays so",
+                            model, models::GetName(model), frame);
+            else
+                PlatformLog("DrawModel: model %d (%s): its rotation or position is not finite; not drawn while it "
+                            "stays so",
+                            model, models::GetName(model));
+        }
+        return -1;
     }
     glBindBuffer(GL_TEXTURE_BUFFER, gpu.boneBuffer);
     glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(gpu.boneStaging.size() * sizeof(render::BoneRows)),

@@ -1,11 +1,11 @@
 // textures.cpp: decoding with stb_image and uploading to GL.
 #include "render/textures.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include <stb_image.h>
+
+#include "files/regular_file.h"
 
 namespace render {
 
@@ -22,13 +22,11 @@ const char* DecodeFailure()
 
 }  // namespace
 
-GLuint LoadTexture(const char* path, const char*& why)
+GLuint LoadTexture(const char* path, std::string& why)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        why = std::strerror(errno);
-        return 0;
-    }
+    long long size = 0;
+    std::FILE* file = OpenRegularFile(path, size, why);
+    if (!file) return 0;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_file(file, &width, &height, &channels)) {
         why = DecodeFailure();

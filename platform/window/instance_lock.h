@@ -1,9 +1,12 @@
 // instance_lock.h: one running copy of a program per user.
 //
 // The lock is an exclusive flock() on a file named after the executable's
-// base name: $XDG_RUNTIME_DIR/<name>.lock (private to the user, on tmpfs), or
-// /tmp/<name>-<uid>.lock when that variable is unset, relative, or names no
-// folder this user can write in. flock belongs to the open file, so the kernel drops it the moment the
+// base name, in a folder only this user can write in: $XDG_RUNTIME_DIR/<name>.lock
+// (private to the user, on tmpfs), or, when that variable is unset, relative,
+// names no such folder or one that cannot hold files, <cache>/<name>.lock in
+// the user's cache folder ($XDG_CACHE_HOME, else ~/.cache). Never a shared
+// folder such as /tmp, where another user could take the name first. flock
+// belongs to the open file, so the kernel drops it the moment the
 // holder's process ends, however it ends (kill -9 included): a crashed copy
 // never blocks the next start, and no stale-file clean-up is needed. The file
 // itself is left in place on release, because unlinking a lock file lets two
@@ -51,7 +54,8 @@ private:
     intptr_t handle_ = -1;
 };
 
-// The file the lock of the running program lives in (see above).
+// The file the lock of the running program lives in (see above), created if
+// missing; "" when no folder can hold it.
 std::string LockFilePath();
 
 }  // namespace window

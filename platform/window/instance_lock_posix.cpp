@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,11 +33,54 @@ std::string ProgramName()
     return "platform-program";
 }
 
-bool UsableFolder(const char* folder)
+// A folder the lock may live in: absolute, and only this user can write in
+// it, so no one else can plant a file or a link under the lock's name first.
+bool PrivateFolder(const std::string& folder)
 {
     struct stat info;
-    return folder && folder[0] == '/' && stat(folder, &info) == 0 && S_ISDIR(info.st_mode) &&
-           access(folder, W_OK | X_OK) == 0;
+    return !folder.empty() && folder[0] == '/' && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+           access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The user's cache folder ($XDG_CACHE_HOME, else ~/.cache, made if missing).
+std::string CacheFolder()
+{
+    std::string cache = Variable("XDG_CACHE_HOME");
+    if (!cache.empty() && cache[0] == '/') return cache;
+    std::string home = Variable("HOME");
+    if (home.empty() || home[0] != '/') {
+        const passwd* user = getpwuid(getuid());
+        home = user && user->pw_dir ? user->pw_dir : "";
+    }
+    if (home.empty() || home[0] != '/') return "";
+    cache = home + "/.cache";
+    mkdir(cache.c_str(), 0700);  // fails harmlessly when it exists
+    return cache;
+}
+
+// Opens (creating it if need be) the lock file in the first private folder
+// that can hold it: $XDG_RUNTIME_DIR, or the user's cache folder. A runtime
+// folder that looks usable may still refuse files (/proc, a read-only
+// mount); the next one is tried then. -1 when none can.
+int OpenLockFile(std::string& path)
+{
+    std::string name = ProgramName();
+    for (const std::string& folder : {Variable("XDG_RUNTIME_DIR"), CacheFolder()}) {
+        if (!PrivateFolder(folder)) continue;
+        path = folder + "/" + name + ".lock";
+        // O_NOFOLLOW: even in a private folder, a link is not ours to follow.
+        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) return fd;
+    }
+    path.clear();
+    return -1;
 }
 
 // Who holds the lock, as its holder wrote it; 0 when unknown.
@@ -52,16 +96,21 @@ long HolderPid(int fd)
 
 std::string LockFilePath()
 {
-    std::string name = ProgramName();
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (UsableFolder(runtime)) return std::string(runtime) + "/" + name + ".lock";
-    return "/tmp/" + name + "-" + std::to_string(getuid()) + ".lock";
+    std::string path;
+    int fd = OpenLockFile(path);
+    if (fd >= 0) close(fd);
+    return path;
 }
 
 backend::Attempt backend::TryLock(const std::string& path)
 {
     Attempt attempt;
-    // O_NOFOLLOW: in /tmp someone else could have planted a link by that name.
+    if (path.empty()) {
+        attempt.error = "no private folder can hold the single-copy lock file (XDG_RUNTIME_DIR and the cache "
+                        "folder in HOME are missing, shared or read-only)";
+        return attempt;
+    }
+    // O_NOFOLLOW: even in a private folder, a link is not ours to follow.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         attempt.error = "cannot open the single-copy lock file " + path + ": " + std::strerror(errno);

@@ -3,7 +3,8 @@
 // exit 0), as when the window's close button is clicked.
 //
 // POSIX: SIGTERM and SIGINT, through SDL's own signal handlers (which
-// InitPlatform forces on). Windows: Ctrl+C, Ctrl+Break and closing the
+// InitPlatform forces on), and SIGHUP (the terminal that started the program
+// closed), which SDL leaves alone and would otherwise kill it. Windows: Ctrl+C, Ctrl+Break and closing the
 // console (a console control handler), and the end of the user's session
 // (WM_QUERYENDSESSION); WM_CLOSE (taskkill without /F) already reaches SDL
 // as a window close. One backend file per system: stop_requests_posix.cpp,
@@ -18,5 +19,8 @@ namespace stoprequests {
 void Install(SDL_Window* window);
 // Stop listening; call before the window is destroyed. Harmless when not listening.
 void Remove();
+// A stop was asked for that SDL does not turn into SDL_QUIT itself (SIGHUP);
+// the message processing reads it after each drain of SDL's events.
+bool Pending();
 
 }  // namespace stoprequests

@@ -72,3 +72,6 @@ void stoprequests::Remove()
     sdlWindowProc = nullptr;
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
+
+// Every Windows request above is pushed as SDL_QUIT.
+bool stoprequests::Pending() { return false; }

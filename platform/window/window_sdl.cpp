@@ -15,8 +15,10 @@
 //
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
 // (forced on here) turn them into SDL_QUIT; window/stop_requests.h adds
-// what other systems send instead. A failed start is also shown where a user
-// without a terminal sees it (PlatformShowStartupFailure).
+// SIGHUP (the terminal that started the program closed) and what other
+// systems send instead. A failed start is also shown where a user without a
+// terminal sees it (PlatformShowStartupFailure). A lost X server ends the
+// program with one line (window/display_loss.h).
 //
 // The end-to-end test script (testscript/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
@@ -38,6 +40,7 @@
 #include "render/renderer.h"
 #include "testscript/test_script.h"
 #include "window/desktop_scale.h"
+#include "window/display_loss.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
@@ -230,6 +233,7 @@ void DrainEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
+    if (stoprequests::Pending()) state.closed = true;
 }
 
 void SetGLAttributes()
@@ -313,7 +317,9 @@ int FailInit()
 {
     PlatformShowStartupFailure(Title);
     input::Close();
+    stoprequests::Remove();
     DestroyWindow();
+    display::StopReportingLostConnection();
     if (SDL_WasInit(0)) SDL_Quit();
     testscript::Unload();
     singleCopy.Release();
@@ -372,6 +378,7 @@ int InitPlatform()
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
+    display::ReportLostConnection(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
     stoprequests::Install(state.window);
     SDL_ShowWindow(state.window);
@@ -444,6 +451,7 @@ int EndPlatform()
     testscript::Unload();
     stoprequests::Remove();
     DestroyWindow();
+    display::StopReportingLostConnection();
     SDL_Quit();
     singleCopy.Release();
     ForgetWindowRefusals();

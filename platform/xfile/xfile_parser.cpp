@@ -41,6 +41,16 @@ bool SameType(std::string_view a, const char* b)
 
 std::string Str(std::string_view s) { return std::string(s); }
 
+// Numbers that only colour or shade a model may be non-finite in files real
+// exporters wrote (a degenerate face's normal comes out as "1.#QNAN0"): they
+// read as 0 and the load notes how many there were. Positions, matrices,
+// skin weights and animation keys place the model, so a non-finite one is
+// refused where it stands.
+struct Replaced {
+    const char* what;  // "normals", ...
+    uint32_t count = 0;
+};
+
 class Parser {
 public:
     Parser(Tokenizer& tokens, ModelData& out) : t_(tokens), m_(out) {}
@@ -59,6 +69,8 @@ private:
     bool ReadCount(uint32_t& n, uint64_t numbersPerItem, const char* what);
     bool ReadVec3(Vec3& v);
     bool ReadMatrix(Matrix& m);
+    bool ReadReplaceable(float& value, Replaced& count);
+    void NoteReplacedNumbers();
     bool ReadString(std::string& s, const char* what);
 
     bool ReadFrame(std::string_view name, int parent);
@@ -85,6 +97,9 @@ private:
     size_t copiedMaterialBytes_ = 0;
     // Animation target names, parallel to each set's channels until resolved.
     std::vector<std::vector<std::string>> channelTargets_;
+    Replaced replacedNormals_{"normals"}, replacedUvs_{"texture coordinates"}, replacedColours_{"vertex colours"},
+        replacedMaterials_{"materials"};
+    std::string firstReplaced_;  // where the first replaced number stands
 };
 
 bool Parser::ReadObjectHeader(std::string_view& instance)
@@ -217,6 +232,29 @@ bool Parser::ReadMatrix(Matrix& m)
     return true;
 }
 
+bool Parser::ReadReplaceable(float& value, Replaced& count)
+{
+    bool replaced = false;
+    if (!t_.ReadFloatOrZero(value, replaced)) return false;
+    if (replaced) {
+        if (firstReplaced_.empty()) firstReplaced_ = t_.Where();
+        ++count.count;
+    }
+    return true;
+}
+
+void Parser::NoteReplacedNumbers()
+{
+    std::string counts;
+    for (const Replaced* r : {&replacedNormals_, &replacedUvs_, &replacedColours_, &replacedMaterials_}) {
+        if (!r->count) continue;
+        counts += (counts.empty() ? "" : ", ") + std::to_string(r->count) + " in " + r->what;
+    }
+    if (!counts.empty())
+        m_.warnings.push_back("numbers that are not finite read as 0: " + counts + " (the first at " + firstReplaced_ +
+                              ")");
+}
+
 bool Parser::ReadString(std::string& s, const char* what)
 {
     Token token;
@@ -316,7 +354,9 @@ bool Parser::ReadMeshNormals(RawMesh& mesh)
     if (!ReadCount(nNormals, 3, "normal count")) return false;
     std::vector<Vec3> normals(nNormals);
     for (Vec3& n : normals)
-        if (!ReadVec3(n)) return false;
+        if (!ReadReplaceable(n.x, replacedNormals_) || !ReadReplaceable(n.y, replacedNormals_) ||
+            !ReadReplaceable(n.z, replacedNormals_))
+            return false;
     if (!t_.ReadUint(nFaces)) return false;
     if (nFaces != mesh.faceSizes.size())
         return t_.Fail("expected " + std::to_string(mesh.faceSizes.size()) +
@@ -362,7 +402,7 @@ bool Parser::ReadTextureCoords(RawMesh& mesh)
     if (keep) mesh.uvs.resize(static_cast<size_t>(n) * 2);
     for (size_t i = 0; i < static_cast<size_t>(n) * 2; ++i) {
         float f;
-        if (!t_.ReadFloat(f)) return false;
+        if (!ReadReplaceable(f, replacedUvs_)) return false;
         if (keep) mesh.uvs[i] = f;
     }
     return SkipChildren();
@@ -383,7 +423,7 @@ bool Parser::ReadVertexColors(RawMesh& mesh)
             return t_.Fail("expected a vertex index below " + std::to_string(nVertices) + ", found " +
                            std::to_string(v));
         for (float& c : rgba)
-            if (!t_.ReadFloat(c)) return false;
+            if (!ReadReplaceable(c, replacedColours_)) return false;
         if (keep) std::copy(rgba, rgba + 4, mesh.colors.begin() + static_cast<long>(v) * 4);
     }
     return SkipChildren();
@@ -442,12 +482,12 @@ bool Parser::ReadMaterialList(RawMesh& mesh)
 bool Parser::ReadMaterial(Material& mat)
 {
     for (float& c : mat.diffuse)
-        if (!t_.ReadFloat(c)) return false;
-    if (!t_.ReadFloat(mat.power)) return false;
+        if (!ReadReplaceable(c, replacedMaterials_)) return false;
+    if (!ReadReplaceable(mat.power, replacedMaterials_)) return false;
     for (float& c : mat.specular)
-        if (!t_.ReadFloat(c)) return false;
+        if (!ReadReplaceable(c, replacedMaterials_)) return false;
     for (float& c : mat.emissive)
-        if (!t_.ReadFloat(c)) return false;
+        if (!ReadReplaceable(c, replacedMaterials_)) return false;
     return ReadChildren(
         [&](std::string_view type, std::string_view) {
             if (!SameType(type, "TextureFilename")) return SkipBody();
@@ -666,6 +706,7 @@ bool Parser::Run()
         switch (token.kind) {
         case TokenKind::End:
             ResolveNames();
+            NoteReplacedNumbers();
             return true;
         case TokenKind::Name: {
             std::string_view type = token.text;

@@ -1,13 +1,14 @@
 // xfile_reader.cpp: header check, inflation and the boundary of the reader.
 #include "xfile/xfile_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 #include <vector>
 
+#include "files/regular_file.h"
 #include "xfile/mszip.h"
 #include "xfile/xfile_format.h"
 #include "xfile/xfile_parser.h"
@@ -19,12 +20,30 @@ namespace {
 constexpr size_t HeaderSize = header::Size;
 // Far beyond any model: keeps a stray path, or a small compressed file
 // claiming a huge inflated size, from eating memory.
-constexpr long MaxFileSize = 1L << 30;
+constexpr long long MaxFileSize = 1LL << 30;
+// MSZIP text and binary models inflate to a few times their size; a file
+// inflating to far more holds mostly filler (a run of blanks or zeros), so
+// beyond a floor that any small model stays under, the inflated size is
+// bounded by the compressed size.
+constexpr uint64_t MaxInflationRatio = 64;
+constexpr uint64_t InflatedFloor = 64ULL << 20;
+// Files are read in pieces this large, so a text body that turns out to hold
+// a zero byte stops the reading there.
+constexpr size_t ReadPiece = 1 << 20;
 
 // A 4-byte header field, quoted for a message (it may hold any byte).
 std::string Field(const uint8_t* p) { return "'" + Printable(std::string(reinterpret_cast<const char*>(p), 4)) + "'"; }
 
-bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelData& out, std::string& error)
+// What the header says of the body.
+struct BodyKind {
+    bool text = false;
+    bool compressed = false;
+    bool doubles = false;
+};
+
+// The 16-byte header alone, so a file that is not a model is refused before
+// the rest of it is read.
+bool CheckHeader(const uint8_t* data, size_t size, const std::string& name, BodyKind& kind, std::string& error)
 {
     if (size < HeaderSize || !header::Is(data, header::Magic)) {
         error = name + ": byte 0: expected the header 'xof 0303txt 0032' of a .X file";
@@ -43,29 +62,93 @@ bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelD
         return false;
     }
     const uint8_t* floatSize = data + header::FloatSizeAt;
-    bool doubles = header::Is(floatSize, header::Float64);
-    if (!doubles && !header::Is(floatSize, header::Float32)) {
+    kind.doubles = header::Is(floatSize, header::Float64);
+    if (!kind.doubles && !header::Is(floatSize, header::Float32)) {
         error = name + ": byte 12: expected the float size 0032 or 0064, found " + Field(floatSize);
         return false;
     }
+    kind.text = text || textZip;
+    kind.compressed = textZip || binaryZip;
+    return true;
+}
+
+// Text holds no zero byte. Checked before the text is lexed, so a body of
+// zeros (a truncated download, a disk image) is refused at its first byte
+// instead of being read through as blanks.
+bool CheckText(const uint8_t* body, size_t size, bool inflated, std::string& error)
+{
+    const void* zero = std::memchr(body, 0, size);
+    if (!zero) return true;
+    const uint8_t* at = static_cast<const uint8_t*>(zero);
+    size_t line = 1;
+    for (const uint8_t* p = body; p < at; ++p) line += *p == '\n';
+    error = "line " + std::to_string(line) + (inflated ? " of the inflated text" : "") +
+            ": expected text, found a zero byte";
+    return false;
+}
+
+bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelData& out, std::string& error)
+{
+    BodyKind kind;
+    if (!CheckHeader(data, size, name, kind, error)) return false;
 
     std::vector<uint8_t> inflated;
     const uint8_t* body = data + HeaderSize;
     size_t bodySize = size - HeaderSize;
-    bool compressed = textZip || binaryZip;
-    if (compressed) {
+    if (kind.compressed) {
         std::string why;
-        if (!InflateMszip(body, bodySize, MaxFileSize, inflated, why)) {
+        uint64_t limit = std::max(InflatedFloor, static_cast<uint64_t>(bodySize) * MaxInflationRatio);
+        if (!InflateMszip(body, bodySize, std::min<uint64_t>(limit, MaxFileSize), inflated, why)) {
             error = name + ": " + why;
             return false;
         }
         body = inflated.data();
         bodySize = inflated.size();
     }
-    auto encoding = (text || textZip) ? Tokenizer::Encoding::Text : Tokenizer::Encoding::Binary;
-    Tokenizer tokens(body, bodySize, encoding, doubles, compressed ? 0 : HeaderSize, compressed);
+    if (kind.text && !CheckText(body, bodySize, kind.compressed, error)) {
+        error = name + ": " + error;
+        return false;
+    }
+    auto encoding = kind.text ? Tokenizer::Encoding::Text : Tokenizer::Encoding::Binary;
+    Tokenizer tokens(body, bodySize, encoding, kind.doubles, kind.compressed ? 0 : HeaderSize, kind.compressed);
     if (!ParseModel(tokens, out)) {
         error = name + ": " + tokens.Error();
+        return false;
+    }
+    return true;
+}
+
+// Reads what the file holds into `bytes`: the header first, which is checked
+// before anything else is read, then the rest piece by piece. A text body
+// stops at its first zero byte (which ReadModel then reports).
+bool ReadWhole(std::FILE* file, long long size, const std::string& path, std::vector<uint8_t>& bytes,
+               std::string& error)
+{
+    bytes.resize(HeaderSize);
+    size_t got = std::fread(bytes.data(), 1, HeaderSize, file);
+    bytes.resize(got);
+    BodyKind kind;
+    if (!CheckHeader(bytes.data(), bytes.size(), path, kind, error)) return false;
+    if (size > MaxFileSize) {
+        error = path + ": the file is larger than 1 GiB, too large for a model";
+        return false;
+    }
+    for (bool first = true;; first = false) {
+        size_t at = bytes.size();
+        bytes.resize(at + ReadPiece);
+        size_t n = std::fread(bytes.data() + at, 1, ReadPiece, file);
+        bytes.resize(at + n);
+        if (n == 0) break;
+        if (kind.text && !kind.compressed && std::memchr(bytes.data() + at, 0, n)) break;
+        // The whole size only once the first piece looks like a model.
+        if (first) bytes.reserve(static_cast<size_t>(size) + 1);
+        if (bytes.size() > static_cast<size_t>(MaxFileSize)) {  // grew while being read
+            error = path + ": the file is larger than 1 GiB, too large for a model";
+            return false;
+        }
+    }
+    if (std::ferror(file)) {
+        error = path + ": cannot read the file (" + std::strerror(errno) + ")";
         return false;
     }
     return true;
@@ -102,44 +185,22 @@ bool ReadBuffer(const uint8_t* data, size_t size, const std::string& name, Model
 bool ReadFile(const std::string& path, ModelData& out, std::string& error)
 {
     out = ModelData{};
-    struct stat info;
-    // Windows refuses to open a folder at all ("Permission denied"): say what it is first.
-    if (stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == S_IFDIR) {
-        error = path + ": not a regular file";
-        return false;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    long long size = 0;
+    std::string why;
+    std::FILE* file = OpenRegularFile(path.c_str(), size, why);
     if (!file) {
-        error = path + ": cannot open the file (" + std::strerror(errno) + ")";
-        return false;
-    }
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-        std::fclose(file);
-        error = path + ": not a regular file";
+        error = path + ": " + why;
         return false;
     }
     std::vector<uint8_t> bytes;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(file) : -1;
-    ok = ok && size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (ok && size > MaxFileSize) {
-        std::fclose(file);
-        error = path + ": the file is larger than 1 GiB, too large for a model";
-        return false;
-    }
+    bool ok = false;
     try {
-        if (ok) bytes.resize(static_cast<size_t>(size));
+        ok = ReadWhole(file, size, path, bytes, error);
     } catch (const std::bad_alloc&) {
-        std::fclose(file);
         error = path + ": out of memory while reading the file";
-        return false;
     }
-    ok = ok && (size == 0 || std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size());
     std::fclose(file);
-    if (!ok) {
-        error = path + ": cannot read the file";
-        return false;
-    }
+    if (!ok) return false;
     return ReadBuffer(bytes.data(), bytes.size(), path, out, error);
 }
 

@@ -4,7 +4,9 @@
 #include "xfile/xfile_format.h"
 
 #include <charconv>
+#include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace xfile {
@@ -30,9 +32,31 @@ bool IsTemplateWord(const uint8_t* s, size_t n)
     return true;
 }
 
+// Out of range for a double: a huge magnitude (the largest double, which no
+// float can hold either), or one too small to hold (which is 0). Decided by the spelling: a negative exponent, or no exponent
+// and no non-zero digit before the point, means too small.
+double OutOfRange(const char* first, const char* last)
+{
+    bool negative = *first == '-';
+    const char* e = first;
+    while (e < last && *e != 'e' && *e != 'E') ++e;
+    bool tiny;
+    if (e < last) {
+        tiny = e + 1 < last && e[1] == '-';
+    } else {
+        tiny = true;
+        for (const char* p = first; p < last && *p != '.'; ++p)
+            if (*p >= '1' && *p <= '9') tiny = false;
+    }
+    double magnitude = tiny ? 0.0 : DBL_MAX;
+    return negative ? -magnitude : magnitude;
+}
+
 // Parses a whole text run as a number. Integers keep their exact value.
-// Exporter spellings of non-finite values ("1.#IND00", "-1.#QNAN0") and
-// out-of-range values read as 0 so one bad value cannot poison the model.
+// Non-finite values come back as they are, for the caller to refuse or
+// replace: "nan" and "inf", the spellings Microsoft's C runtime writes for
+// them ("1.#INF00" is infinity; "1.#QNAN0", "1.#IND00", "1.#SNAN0" are not a
+// number), and values past a double's range (the largest double).
 bool ParseNumber(const uint8_t* s, const uint8_t* e, double& value, bool& integral, uint64_t& integer)
 {
     const uint8_t* p = s;
@@ -55,15 +79,17 @@ bool ParseNumber(const uint8_t* s, const uint8_t* e, double& value, bool& integr
     double d = 0;
     auto result = std::from_chars(first, last, d, std::chars_format::general);
     if (result.ec == std::errc() && result.ptr == last) {
-        value = std::isfinite(d) ? d : 0.0;
+        value = d;
         return true;
     }
     if (result.ec == std::errc::result_out_of_range && result.ptr == last) {
-        value = 0;
+        value = OutOfRange(first, last);
         return true;
     }
-    if (result.ptr != first && std::memchr(result.ptr, '#', static_cast<size_t>(last - result.ptr))) {
-        value = 0;
+    const char* hash = result.ptr != first ? static_cast<const char*>(std::memchr(result.ptr, '#', static_cast<size_t>(last - result.ptr))) : nullptr;
+    if (hash && hash == result.ptr + (*result.ptr == '.')) {
+        bool infinite = last - hash >= 4 && (hash[1] | 0x20) == 'i' && (hash[2] | 0x20) == 'n' && (hash[3] | 0x20) == 'f';
+        value = infinite ? (negative ? -HUGE_VAL : HUGE_VAL) : std::nan("");
         return true;
     }
     return false;
@@ -78,7 +104,7 @@ Tokenizer::Tokenizer(const uint8_t* data, size_t size, Encoding encoding, bool d
 {
 }
 
-std::string Tokenizer::Location() const
+std::string Tokenizer::Where() const
 {
     if (encoding_ == Encoding::Text)
         return "line " + std::to_string(tokenLine_) + (inflated_ ? " of the inflated text" : "");
@@ -88,7 +114,7 @@ std::string Tokenizer::Location() const
 
 bool Tokenizer::Fail(const std::string& what)
 {
-    if (error_.empty()) error_ = Printable(Location() + ": " + what);
+    if (error_.empty()) error_ = Printable(Where() + ": " + what);
     return false;
 }
 
@@ -403,8 +429,7 @@ bool Tokenizer::ReadBinaryNumber(double& value, bool& integral, uint64_t& intege
                 integral = true;
                 listPtr_ += 4;
             } else {
-                double d = doubles_ ? LoadDouble(listPtr_) : LoadFloat(listPtr_);
-                value = std::isfinite(d) ? d : 0.0;
+                value = doubles_ ? LoadDouble(listPtr_) : LoadFloat(listPtr_);
                 integral = false;
                 listPtr_ += doubles_ ? 8 : 4;
             }
@@ -475,7 +500,7 @@ bool Tokenizer::ReadUint(uint32_t& value)
     return Fail("expected a non-negative integer, found " + std::to_string(d));
 }
 
-bool Tokenizer::ReadFloat(float& value)
+bool Tokenizer::ReadAnyFloat(float& value, bool& finite)
 {
     double d;
     bool integral;
@@ -484,7 +509,39 @@ bool Tokenizer::ReadFloat(float& value)
                                           : ReadBinaryNumber(d, integral, integer);
     if (!ok) return false;
     float f = static_cast<float>(d);
-    value = std::isfinite(f) ? f : 0.0f;
+    finite = std::isfinite(f);
+    value = finite ? f : 0.0f;
+    if (!finite) {
+        // Kept for a refusal's message: the number as the file wrote it.
+        lastBadNumber_ = d;
+        lastBadEnd_ = pos_;
+    }
+    return true;
+}
+
+bool Tokenizer::ReadFloat(float& value)
+{
+    bool finite;
+    if (!ReadAnyFloat(value, finite)) return false;
+    if (finite) return true;
+    std::string found;
+    if (encoding_ == Encoding::Text) {
+        found = Quote(tokenStart_, lastBadEnd_);
+    } else {
+        char text[64];
+        std::snprintf(text, sizeof text, "%g", lastBadNumber_);
+        found = text;
+    }
+    if (std::isfinite(lastBadNumber_))
+        return Fail("expected a number a float can hold, found " + found);
+    return Fail("expected a finite number, found " + found);
+}
+
+bool Tokenizer::ReadFloatOrZero(float& value, bool& replaced)
+{
+    bool finite;
+    if (!ReadAnyFloat(value, finite)) return false;
+    replaced = !finite;
     return true;
 }
 

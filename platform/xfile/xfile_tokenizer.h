@@ -69,10 +69,15 @@ public:
     bool Next(Token& token);
 
     // Member values. Text separators and binary COMMA/SEMICOLON are skipped;
-    // binary lists of either kind serve either request. Non-finite values
-    // (NaN, infinity, "1.#IND00") read as 0.
+    // binary lists of either kind serve either request.
     bool ReadUint(uint32_t& value);
+    // A float that must be finite: NaN, infinity ("1.#QNAN0", "1.#INF00",
+    // "nan", a NaN bit pattern) and values beyond a float's range (3.5e38, or
+    // a 64-bit float too large for 32 bits) are refused at their position.
     bool ReadFloat(float& value);
+    // A float that may be replaced: a non-finite one (as above) reads as 0,
+    // and `replaced` says so, for the caller to report.
+    bool ReadFloatOrZero(float& value, bool& replaced);
 
     // Skips a GUID if one comes next (after an object's '{').
     bool SkipGuidIfPresent();
@@ -91,6 +96,8 @@ public:
     // Size of the whole body, for budgets proportional to the input.
     size_t Size() const { return static_cast<size_t>(end_ - begin_); }
     const std::string& Error() const { return error_; }
+    // Where the current token starts: "line N" or "byte N" (see above).
+    std::string Where() const;
 
 private:
     bool NextText(Token& token);
@@ -99,7 +106,7 @@ private:
     bool ReadBinaryNumber(double& value, bool& integral, uint64_t& integer);
     void SkipTextSpace();
     const uint8_t* TextRunEnd(const uint8_t* start) const;
-    std::string Location() const;
+    bool ReadAnyFloat(float& value, bool& finite);
     static const char* Describe(TokenKind kind);
 
     const uint8_t* begin_;
@@ -117,6 +124,10 @@ private:
     const uint8_t* listPtr_ = nullptr;
     uint32_t listLeft_ = 0;
     bool listFloats_ = false;
+
+    // The last non-finite number read and where its spelling ends.
+    double lastBadNumber_ = 0;
+    const uint8_t* lastBadEnd_ = nullptr;
 
     std::string error_;
 };

@@ -65,20 +65,30 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
+        // A variable `extra` sets replaces ours (getenv would find ours first).
+        bool replaced = false;
+        for (const std::string& x : extra) replaced = replaced || entry.rfind(x.substr(0, x.find('=') + 1), 0) == 0;
+        if (replaced) continue;
         if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("WAYLAND_DISPLAY=", 0) == 0 ||
             entry.rfind("SDL_VIDEODRIVER=", 0) == 0 ||
             entry.rfind("XDG_RUNTIME_DIR=", 0) == 0 || entry.rfind("PLATFORM_", 0) == 0 ||
             entry.rfind("GDK_SCALE=", 0) == 0)
             continue;
-        // In the sanitizer build: the GL driver is unloaded when the program
-        // ends, so LeakSanitizer sees the driver's own allocations as leaks of
-        // an unknown module it cannot suppress by name. Our code's leaks are
-        // checked by the in-process tests, which keep the driver loaded.
-        if (entry.rfind("ASAN_OPTIONS=", 0) == 0) continue;
+        if (entry.rfind("ASAN_OPTIONS=", 0) == 0 || entry.rfind("LSAN_OPTIONS=", 0) == 0 ||
+            entry.rfind("LD_PRELOAD=", 0) == 0)
+            continue;
         env.push_back(entry);
     }
     const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=0");
+#ifdef E2E_PRELOAD
+    // The sanitizer build: the GL driver preloaded stays mapped to the end,
+    // so leak checking stays on with only the driver's own leaks suppressed.
+    env.push_back(std::string("LD_PRELOAD=") + E2E_PRELOAD);
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":detect_leaks=1");
+    env.push_back(std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + E2E_LEAK_SUPPRESSIONS);
+#else
+    if (asan) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+#endif
     env.push_back("MESA_SHADER_CACHE_DISABLE=true");
     for (const std::string& e : extra) env.push_back(e);
     return env;
@@ -378,6 +388,17 @@ void VirtualDisplay::Close(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, window, False, NoEventMask, &event);
     XSync(d, False);
+}
+
+void VirtualDisplay::KillServer()
+{
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+    display_ = nullptr;
+    if (server_ > 0) {
+        kill(server_, SIGKILL);
+        waitpid(server_, nullptr, 0);
+    }
+    server_ = -1;
 }
 
 std::string DemoExecutable() { return DEMO_EXECUTABLE; }

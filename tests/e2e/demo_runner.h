@@ -72,6 +72,9 @@ public:
     void Key(unsigned long window, const char* keysym, bool down);
     Image Capture(unsigned long window);
     void Close(unsigned long window);
+    // Ends the server at once (after closing this side's connection), as
+    // when the X server of a desktop crashes.
+    void KillServer();
 
 private:
     pid_t server_ = -1;

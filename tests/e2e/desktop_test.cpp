@@ -79,5 +79,24 @@ TEST(DesktopRun, ASecondCopyIsRefusedWhileTheFirstRuns)
     EXPECT_EQ(WaitExit(first, 10000), 0);
 }
 
+// The desktop's X server crashes under the running demo: it ends at once
+// with exit code 1 and says why in the library's own words.
+TEST(DesktopRun, LosingTheXServerEndsWithOnePlatformLine)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    std::string dir = MakeWorkDir("lost-server");
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    pid_t demo = display.StartDemo(dir);
+    ASSERT_NE(display.WaitForWindow(demo), 0u) << ReadFile(dir + "/stderr.txt");
+    Sleep(300);  // into the frame loop
+    std::string name = display.name();
+    display.KillServer();
+    EXPECT_EQ(WaitExit(demo, 20000), 1);
+    std::string log = ReadFile(dir + "/stderr.txt");
+    EXPECT_EQ(log, "platform: the connection to the X server of display " + name +
+                       " was lost (the server ended or the connection broke); the program ends with exit code 1\n");
+}
+
 }  // namespace
 }  // namespace e2e

@@ -5,7 +5,7 @@
 // cell shows (each `code span`) must be a whole line of that run's stderr,
 // after the library's "platform: " prefix, where "..." in the cell stands for
 // any text and a number (or N) for any number. A row whose meaning says
-// "exit code 255" must end the run with 255, the others with 0. The table and
+// "exit code N" must end the run with N, the others with 0. The table and
 // `Rows` must list the same rows, so a row added to one needs the other.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -79,6 +80,44 @@ RunResult OldOpenGL(const std::string& dir)
     return RunDemo(dir, env);
 }
 
+// A named pipe where the model should be, which nothing ever writes to.
+RunResult PipeForAModel(const std::string& dir)
+{
+    mkfifo((dir + "/DxChara.x").c_str(), 0600);
+    return RunScripted(dir, TwoFrames, 30);
+}
+
+RunResult NotFiniteMatrix(const std::string& dir) { return WithModel(dir, "not_finite_matrix.x"); }
+RunResult NotFiniteNormals(const std::string& dir) { return WithModel(dir, "not_finite_normals.x"); }
+RunResult OverflowingPose(const std::string& dir) { return WithModel(dir, "overflowing_pose.x"); }
+
+// No runtime folder and a home (and so a cache folder) that holds no files.
+RunResult NoPrivateFolder(const std::string& dir)
+{
+    std::vector<std::string> env = ScriptedEnvironment(dir, TwoFrames);
+    for (std::string& e : env)
+        if (e.rfind("XDG_RUNTIME_DIR=", 0) == 0) e = "XDG_RUNTIME_DIR=/proc";
+    env.push_back("HOME=/proc");
+    env.push_back("XDG_CACHE_HOME=");
+    return RunDemo(dir, env);
+}
+
+// The X server the demo runs on ends under it.
+RunResult LostXServer(const std::string& dir)
+{
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    VirtualDisplay display;
+    EXPECT_TRUE(display.ok()) << "Xvfb did not start";
+    pid_t demo = display.StartDemo(dir);
+    EXPECT_NE(display.WaitForWindow(demo), 0u);
+    usleep(300000);  // into the frame loop
+    display.KillServer();
+    RunResult result;
+    result.exitCode = WaitExit(demo, 20000);
+    result.errorOutput = ReadFile(dir + "/stderr.txt");
+    return result;
+}
+
 struct Row {
     const char* readme;  // the row's first cell, as the README has it
     RunResult (*produce)(const std::string& workDir);
@@ -87,13 +126,19 @@ struct Row {
 const Row Rows[] = {
     {"`LoadModel: DxChara.x: cannot open the file (No such file or directory)`", NoModel},
     {"`LoadModel: DxChara.x: line 12: expected ...` / `LoadModel: DxChara.x: byte 345: ...`", BrokenTextAndBinary},
+    {"`LoadModel: DxChara.x: not a regular file`", PipeForAModel},
+    {"`LoadModel: DxChara.x: line 12: expected a finite number, found '1.#QNAN0'`", NotFiniteMatrix},
+    {"`LoadModel: DxChara.x: numbers that are not finite read as 0: 3 in normals (the first at line 40)`", NotFiniteNormals},
     {"`LoadModel: DxChara.x: animation set 'Run': no frame named 'Knee'; that animation is left out`", UnknownFrame},
     {"`AttachAnimation: model 0 (DxChara.x): no animation set 4 in DxChara.x (it has 2)`", TwoAnimationSets},
     {"`FindFrame: model 0 (DxChara.x): no frame named \"BasePoint\"`", NoBasePoint},
     {"`DrawModel: model 0: texture \"skin.png\" (looked for at ...): ...; drawing it untextured`", MissingTexture},
+    {"`DrawModel: model 0 (DxChara.x): the pose is not finite from frame 'Knee' on at the attached animations' times; not drawn while it stays so`", OverflowingPose},
     {"`InitPlatform: another copy of this program is already running for this user (pid N holds ...)`", SecondCopy},
+    {"`InitPlatform: no private folder can hold the single-copy lock file (...)`", NoPrivateFolder},
     {"`InitPlatform: cannot start SDL video and input (no display?): ...`", NoDisplay},
     {"`InitPlatform: the graphics driver gives no OpenGL 3.3 core context (update the driver): ...`", OldOpenGL},
+    {"`the connection to the X server of display :0 was lost (the server ended or the connection broke); the program ends with exit code 1`", LostXServer},
 };
 
 // ---- The README's table ----------------------------------------------------
@@ -185,8 +230,9 @@ TEST_P(DiagnosticsRow, IsWhatTheDemoPrints)
         if (t.line == row.readme) meaning = t.meaning;
 
     RunResult run = row.produce(MakeWorkDir("diagnostics-row-" + std::to_string(GetParam())));
-    bool exits255 = meaning.find("exit code 255") != std::string::npos;
-    EXPECT_EQ(run.exitCode, exits255 ? 255 : 0) << run.errorOutput;
+    size_t exitCode = meaning.find("exit code ");
+    int expectedExit = exitCode == std::string::npos ? 0 : std::atoi(meaning.c_str() + exitCode + 10);
+    EXPECT_EQ(run.exitCode, expectedExit) << run.errorOutput;
     std::vector<std::string> lines = Lines(run.errorOutput);
     for (const std::string& span : Spans(row.readme)) {
         std::regex pattern = LinePattern(span);

@@ -1,7 +1,11 @@
 // End-to-end tests of the demo under the offscreen driver, driven frame by
 // frame by the library's test script.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 
@@ -38,6 +42,20 @@ TEST(ScriptedRun, MissingModelGivesAGreyWindowAndOneDiagnostic)
     EXPECT_TRUE(AllBackground(frame)) << "expected exactly (128, 128, 128) everywhere";
 }
 
+// A named pipe where the model should be (nothing ever writes to it): the
+// demo neither waits on it nor fails; it says so once and shows grey.
+TEST(ScriptedRun, ANamedPipeForAModelIsNotWaitedOn)
+{
+    std::string dir = MakeWorkDir("pipe-model");
+    ASSERT_EQ(mkfifo((dir + "/DxChara.x").c_str(), 0600), 0);
+    RunResult run = RunScripted(dir, "3 capture frame3.png\n5 close\n", 30);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errorOutput, "platform: LoadModel: DxChara.x: not a regular file\n");
+    Image frame = LoadPng(dir + "/frame3.png");
+    ASSERT_FALSE(frame.empty());
+    EXPECT_TRUE(AllBackground(frame));
+}
+
 TEST(ScriptedRun, ClosingBeforeTheFirstFrameDrawsNothing)
 {
     std::string dir = MakeWorkDir("close-at-once");
@@ -70,6 +88,22 @@ TEST(ScriptedRun, ModelsWithoutBasePointOrStandingAnimationStillRun)
         EXPECT_GT(before.pixels, 1000) << "the model is drawn";
         EXPECT_LT(after.centerX, before.centerX - 20) << "Left moves it to the left of the view";
     }
+}
+
+// The terminal that started the demo closes: SIGHUP ends the run like
+// SIGTERM, through the orderly end (exit code 0, nothing said).
+TEST(ScriptedRun, HangUpEndsTheRunInOrder)
+{
+    std::string dir = MakeWorkDir("hang-up");
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    pid_t demo = SpawnDemo(dir, ScriptedEnvironment(dir, "2 capture running.png\n100000000 close\n"));
+    ASSERT_GT(demo, 0);
+    for (int tries = 0; tries < 600 && !Exists(dir + "/running.png"); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(Exists(dir + "/running.png")) << ReadFile(dir + "/stderr.txt");
+    ASSERT_EQ(kill(demo, SIGHUP), 0);
+    EXPECT_EQ(WaitExit(demo, 20000), 0);
+    EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "");
 }
 
 }  // namespace

@@ -146,4 +146,20 @@ TEST(MeshGeometry, IgnoresAttributeArraysOfTheWrongLength)
     }
 }
 
+// Found by fuzzing: coordinates near a float's limit overflowed the face
+// normal's products, and the computed normals came out not a number.
+TEST(MeshGeometry, ComputedNormalsStayFiniteForTheLargestCoordinates)
+{
+    xfile::Mesh mesh = Square();
+    for (Vec3& p : mesh.positions) p = {p.x * 3.4e38f, p.y * 3.4e38f, 0};
+    mesh.positions[0] = {-3.4e38f, -3.4e38f, 0};
+    size_t dropped = 0;
+    render::MeshGeometry g = render::BuildMeshGeometry(mesh, dropped);
+    for (const render::GpuVertex& v : g.vertices) {
+        EXPECT_NEAR(v.normal[0], 0.0f, 1e-6f);
+        EXPECT_NEAR(v.normal[1], 0.0f, 1e-6f);
+        EXPECT_NEAR(v.normal[2], -1.0f, 1e-6f);
+    }
+}
+
 }  // namespace

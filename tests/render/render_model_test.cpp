@@ -2,6 +2,7 @@
 // skinned sample against the CPU-skinned positions of its own vertices, and
 // textures found, missing and undecodable.
 #include <stb_image_write.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "fifo_watch.h"
 #include "models/model_system.h"
 #include "pixel_support.h"
 #include "render/camera.h"
@@ -222,16 +224,22 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         {"missing.x", "nothere.png", false, "/nothere.png): no such file"},
         {"missing-windows.x", "tex\\\\gone.png", false, "/tex/gone.png, "},  // one slash for the doubled backslash
         {"broken.x", "broken.png", false, "/broken.png): "},
+        {"pipe.x", "pipe.png", false, "/pipe.png): not a regular file"},  // a named pipe is not waited on
     };
+    const std::string pipe = folder + "/pipe.png";
+    unlink(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
         int model = LoadModel(WriteTexturedQuad(folder, c.model, c.texture).c_str());
         ASSERT_GE(model, 0);
         ::testing::internal::CaptureStderr();
+        FifoWatch watch(pipe);
         Frame frame = Render(c.model, [&] {
             ASSERT_EQ(DrawModel(model), 0);
             ASSERT_EQ(DrawModel(model), 0);  // uploaded once: no second diagnostic
         });
+        EXPECT_FALSE(watch.ReaderWaited()) << "drawing waited for a writer of " << pipe;
         std::string diagnostics = ::testing::internal::GetCapturedStderr();
         size_t lines = std::count(diagnostics.begin(), diagnostics.end(), '\n');
         EXPECT_EQ(lines, c.textured ? 0u : 1u) << diagnostics;
@@ -252,6 +260,81 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         } else {
             for (Rgb p : {tl, tr, bl, br}) EXPECT_TRUE(SameColour(p, {255, 255, 255}));
         }
+        SetModelPosition(model, {10000, 0, 0});  // out of the next cases' way
+    }
+}
+
+// A quad on frame B under frame A; `a` and `b` are their matrices, `keys` the
+// Animation body (its target named in it) of the only set.
+std::string WriteQuadOnTwoFrames(const std::string& path, const char* a, const char* b, const char* keys)
+{
+    std::ofstream x(path.c_str());
+    x << "xof 0303txt 0032\n"
+         "Frame A {\n FrameTransformMatrix { " << a << ";; }\n"
+         " Frame B {\n  FrameTransformMatrix { " << b << ";; }\n"
+         "  Mesh Quad {\n   4;\n   -200;-200;0;, -200;200;0;, 200;200;0;, 200;-200;0;;\n   1;\n   4;0,1,2,3;;\n  }\n"
+         "  Frame C {}\n"
+         " }\n}\n"
+         "AnimationSet Grow {\n Animation {\n" << keys << " }\n}\n";
+    return path;
+}
+
+// Numbers a float can hold may still overflow once multiplied down the frame
+// tree: such a pose never reaches the GPU, and the model says so once.
+TEST_F(ModelDrawing, APoseThatOverflowsIsReportedOnceAndNotDrawn)
+{
+    ASSERT_EQ(SetCameraPositionAndTarget({0, 0, -1000}, {0, 0, 0}), 0);
+    const char* identity = "1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1";
+    const char* huge = "3.4e38,0,0,0, 0,3.4e38,0,0, 0,0,3.4e38,0, 0,0,0,1";
+    const char* moved = "1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1";
+    const char* noKeys = "  { C }\n  AnimationKey { 1; 1; 0;3;1,1,1;;; }\n";  // moves no frame the quad is on
+    const char* hugeKey = "  { A }\n  AnimationKey { 1; 2; 0;3;1,1,1;;, 10;3;3.4028235e38,3.4028235e38,3.4028235e38;;; }\n";
+    struct Case {
+        const char* what;
+        const char *a, *b, *keys;
+        float time;      // of the attached animation
+        float position;  // x of the model's placement
+        const char* message;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {"3.4e38 in two matrices", huge, huge, noKeys, 0, 0, "the pose is not finite from frame 'B' on"},
+        {"FLT_MAX in a scale key", identity, moved, hugeKey, 10, 0, "the pose is not finite from frame 'B' on"},
+        {"a position that is not a number", identity, identity, noKeys, 0, nan, "its rotation or position is not finite"},
+        {"all finite", identity, identity, hugeKey, 0, 0, nullptr},
+    };
+    const std::string folder = pixeltest::ScratchDirectory();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int model = LoadModel(WriteQuadOnTwoFrames(folder + "/overflow.x", c.a, c.b, c.keys).c_str());
+        ASSERT_GE(model, 0);
+        int attachment = AttachAnimation(model, 0, AnimationSourceSelf, false);
+        ASSERT_GE(attachment, 0);
+        ASSERT_EQ(SetAnimationTime(model, attachment, c.time), 0);
+        SetModelPosition(model, {c.position, 0, 0});
+        ::testing::internal::CaptureStderr();
+        Frame frame = Render(c.what, [&] {
+            EXPECT_EQ(DrawModel(model), c.message ? -1 : 0);
+            EXPECT_EQ(DrawModel(model), c.message ? -1 : 0);
+        });
+        std::string diagnostics = ::testing::internal::GetCapturedStderr();
+        Blob drawn = FindBlob(frame, [](Rgb p) { return !IsBackground(p); });
+        if (c.message) {
+            EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << diagnostics;
+            EXPECT_NE(diagnostics.find(std::string("DrawModel: model ") + std::to_string(model)), std::string::npos);
+            EXPECT_NE(diagnostics.find(c.message), std::string::npos) << diagnostics;
+            EXPECT_EQ(drawn.count, 0);
+        } else {
+            EXPECT_EQ(diagnostics, "");
+            EXPECT_GT(drawn.count, 1000);
+        }
+        // The model given a finite pose again draws again.
+        ASSERT_EQ(SetModelPosition(model, {0, 0, 0}), 0);
+        DetachAnimation(model, attachment);
+        ASSERT_EQ(SetFrameUserMatrix(model, 0, Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}), 0);
+        ASSERT_EQ(SetFrameUserMatrix(model, 1, Matrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}), 0);
+        Frame again = Render(std::string(c.what) + " made finite", [&] { EXPECT_EQ(DrawModel(model), 0); });
+        EXPECT_GT(FindBlob(again, [](Rgb p) { return !IsBackground(p); }).count, 1000);
         SetModelPosition(model, {10000, 0, 0});  // out of the next cases' way
     }
 }

@@ -2,9 +2,11 @@
 // failures, and the single-copy lock.
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -109,6 +111,46 @@ TEST_F(OpenPlatform, SecondInitialisationIsRefusedAndTheFirstGoesOn)
     EXPECT_TRUE(window::IsOpen());
     EXPECT_EQ(ProcessMessages(), 0);
     EXPECT_EQ(PresentFrame(), 0);
+}
+
+long ResidentKilobytes()
+{
+    long pages = 0, resident = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A swap need not submit what was drawn: on the offscreen driver it does not,
+// and the software rasteriser then queues frame after unexecuted frame, so
+// memory grows with every frame presented. Frames full of triangles, as fast
+// as they go: what the process holds after the first few hundred stays put.
+TEST(Presentation, MemoryStaysFlatFrameAfterFrame)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "under AddressSanitizer memory grows with its quarantine of freed blocks, not with frames";
+#endif
+    ScopedVariable noPacing("PLATFORM_NO_PACING", "1");
+    ASSERT_EQ(InitPlatform(), 0);
+    int model = LoadModel(BUNDLED_CHARACTER);
+    ASSERT_GE(model, 0);
+    ASSERT_EQ(SetCameraPositionAndTarget({0, 1200, -2000}, {0, 400, 0}), 0);
+    // The first frames grow the driver's caches and the rasteriser's
+    // threads' arenas; from the middle of the run on nothing should grow.
+    long settled = 0;
+    for (int frame = 0; frame < 600; ++frame) {
+        ASSERT_EQ(ClearDrawTarget(), 0);
+        ASSERT_EQ(DrawModel(model), 0);
+        ASSERT_EQ(PresentFrame(), 0);
+        if (frame == 300) settled = ResidentKilobytes();
+    }
+    long end = ResidentKilobytes();
+    EndPlatform();
+    std::printf("resident after 300 frames %ld KB, after 600 %ld KB\n", settled, end);
+    EXPECT_LT(end - settled, 16 * 1024) << "grew from " << settled << " KB to " << end << " KB";
 }
 
 TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
@@ -224,16 +266,50 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
     WaitChild(started);
 }
 
-TEST(SingleCopy, LockFileIsPerUserAndPerProgram)
+// A cache folder of this test's own, where the lock goes without a runtime folder.
+std::string TestCacheFolder()
 {
+    std::string cache = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/cache";
+    mkdir(cache.c_str(), 0700);
+    return cache;
+}
+
+TEST(SingleCopy, LockFileIsPerUserAndPerProgramInAFolderOnlyTheUserCanWrite)
+{
+    std::string runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string path = window::LockFilePath();
-    EXPECT_EQ(path, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/window_tests.lock");
+    EXPECT_EQ(path, runtime + "/window_tests.lock");
     std::string aFile = path;  // exists, but is no folder
-    ASSERT_TRUE(LockIsFree());  // creates it
-    for (const char* unusable : {"relative/folder", "/nonexistent-folder-of-a-test", aFile.c_str(), ""}) {
+    std::string shared = runtime + "/shared";
+    mkdir(shared.c_str(), 0700);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    std::string cache = TestCacheFolder();
+    ScopedVariable cacheHome("XDG_CACHE_HOME", cache.c_str());
+    // /proc passes every look from outside, for root even the permissions,
+    // yet holds no files; /tmp and the shared folder anyone can write in.
+    for (const char* unusable :
+         {"relative/folder", "/nonexistent-folder-of-a-test", aFile.c_str(), "", "/proc", "/tmp", shared.c_str()}) {
         ScopedVariable noRuntime("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(window::LockFilePath(), "/tmp/window_tests-" + std::to_string(getuid()) + ".lock") << unusable;
+        EXPECT_EQ(window::LockFilePath(), cache + "/window_tests.lock") << unusable;
     }
+}
+
+// Without a runtime folder the lock once fell back to a fixed name in /tmp,
+// which any other user could take first (a file, or a link as here).
+TEST(SingleCopy, ALockNamePlantedInTmpDoesNotStopTheStart)
+{
+    std::string planted = "/tmp/window_tests-" + std::to_string(getuid()) + ".lock";
+    bool madeHere = symlink("/nonexistent-target-of-a-planted-lock", planted.c_str()) == 0;
+    std::string cache = TestCacheFolder();
+    {
+        ScopedVariable cacheHome("XDG_CACHE_HOME", cache.c_str());
+        ScopedVariable noRuntime("XDG_RUNTIME_DIR", "");
+        CaptureStderr();
+        EXPECT_EQ(InitPlatform(), 0);
+        EXPECT_EQ(GetCapturedStderr(), "");
+        EndPlatform();
+    }
+    if (madeHere) unlink(planted.c_str());
 }
 
 }  // namespace

@@ -35,12 +35,14 @@ void PushQuit()
 void PushClose() { PushWindowEvent(SDL_WINDOWEVENT_CLOSE); }
 void SendTerm() { raise(SIGTERM); }
 void SendInterrupt() { raise(SIGINT); }
+void SendHangUp() { raise(SIGHUP); }  // the terminal that started the program closed
 
 const EndOfRun EndsOfRun[] = {
     {"system quit", PushQuit},
     {"close button", PushClose},
     {"SIGTERM", SendTerm},
     {"SIGINT", SendInterrupt},
+    {"SIGHUP", SendHangUp},
 };
 
 TEST_F(Messages, EveryEndOfRunGivesMinusOneFromThenOn)

@@ -10,4 +10,6 @@ add_executable(window_tests
   ${CMAKE_CURRENT_LIST_DIR}/desktop_scale_test.cpp)
 target_include_directories(window_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(window_tests PRIVATE platform_internal gl_test_support PkgConfig::SDL2 GTest::gmock GTest::gtest)
+target_compile_definitions(window_tests PRIVATE BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x")
+add_dependencies(window_tests dxchara)
 gtest_discover_tests(window_tests DISCOVERY_TIMEOUT 30)

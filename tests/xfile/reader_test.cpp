@@ -2,12 +2,19 @@
 // contract checked on it, the deviations real exporters write, and each
 // class of malformed input with the one-line message it must give.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "fifo_watch.h"
 #include "model_compare.h"
 #include "mszip_codec.h"
 #include "xfile/xfile_reader.h"
@@ -216,7 +223,7 @@ Header { 1; 0; 1; }
 AnimTicksPerSecond { 4800; }
 Material Mat-1 { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; TextureFileName { "skin.png"; } }
 Frame Arm-01 {
-  FrameTransformMatrix { 1.#IND00,0,0,0, 0,-1.#QNAN0,0,0, 0,0,1e-005,0, 1,2,3,1;; }
+  FrameTransformMatrix { 1,0,0,0, 0,-1,0,0, 0,0,1e-005,0, 1,2,3,1;; }
   Mesh {
     6;
     0;0;0;, 1;0;0; 1;1;0;, 0;1;0;, 0;2;0;, 1;2;0;   // missing commas and final separator
@@ -236,8 +243,7 @@ AnimationSet Anim-Set { Animation { { Arm-01 } AnimationKey { 3; 1; 7; 16; 1,0,0
 )");
     ASSERT_EQ(m.frames.size(), 1u);
     EXPECT_EQ(m.frames[0].name, "Arm-01");
-    EXPECT_EQ(m.frames[0].local.m[0][0], 0.0f);  // non-finite values read as 0
-    EXPECT_EQ(m.frames[0].local.m[1][1], 0.0f);
+    EXPECT_EQ(m.frames[0].local.m[1][1], -1.0f);
     EXPECT_FLOAT_EQ(m.frames[0].local.m[2][2], 1e-5f);
     ASSERT_EQ(m.meshes.size(), 1u);
     const xfile::Mesh& mesh = m.meshes[0];
@@ -387,7 +393,14 @@ std::vector<Malformed> MalformedCases()
         {"compressed size that the blocks do not add up to", "xof 0303bzip0032" + support::PackMszip(Bin().name("Frame").open().close().bytes, 500000),
          "byte 16: expected blocks totalling 499984 bytes as the header says, found 15"},
         {"compressed file claiming more than 1 GiB inflated", "xof 0303bzip0032" + std::string("\x11\0\0\x40", 4),
-         "byte 16: expected an inflated size of at most 1073741824 bytes, found 1073741825"},
+         "byte 16: expected an inflated size of at most 67108864 bytes, found 1073741825"},
+        {"small compressed file claiming 100 MB inflated (64 MB is the most for under 1 MB)",
+         "xof 0303tzip0032" + std::string("\x10\xe1\xf5\x05", 4) + std::string(1000, ' '),
+         "byte 16: expected an inflated size of at most 67108864 bytes, found 100000000"},
+        {"text holding a zero byte", Text("Frame A {\n}\n") + std::string(100, '\0'),
+         "line 3: expected text, found a zero byte"},
+        {"compressed text holding a zero byte", "xof 0303tzip0032" + support::PackMszip("Frame A {}\n\n" + std::string(5000, '\0')),
+         "line 3 of the inflated text: expected text, found a zero byte"},
         {"compressed block without its signature", "xof 0303tzip0032" + std::string("\x20\0\0\0\x10\0\x08\0XX", 10) + "12345678",
          "byte 24: expected the block signature 'CK'"},
         {"compressed block claiming more than deflate can give",
@@ -424,6 +437,108 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedInput, ::testing::ValuesIn(MalformedCas
                              return n;
                          });
 
+// ---- numbers that are not finite --------------------------------------------------------
+//
+// Microsoft's C runtime writes NaN and infinity as "1.#QNAN0", "1.#IND00" and
+// "1.#INF00"; a hostile or broken file may hold any bit pattern or a value no
+// float can hold. What places the model (positions, matrices, skin weights,
+// animation keys) is refused at the number; what only shades it (normals,
+// texture coordinates, colours, materials) reads as 0, noted once per file.
+
+struct BadNumber {
+    const char* what;
+    std::string bytes;
+    std::string refusal;  // after "bad.x: "; empty when the file loads
+    std::string warning;  // the one note of a file that loads
+};
+
+std::string Doubles(std::initializer_list<double> v)
+{
+    std::string s;
+    for (double d : v) s.append(reinterpret_cast<const char*>(&d), 8);
+    return s;
+}
+
+std::vector<BadNumber> BadNumberCases()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::string mesh = std::string("Mesh {") + Triangle;
+    return {
+        {"1.#QNAN0 in a frame matrix",
+         Text("Frame A {\n FrameTransformMatrix { 1,0,0,0, 0,1.#QNAN0,0,0, 0,0,1,0, 0,0,0,1;; }\n}"),
+         "line 2: expected a finite number, found '1.#QNAN0'", ""},
+        {"-1.#INF00 in a vertex position", Text("Mesh {\n 3; 0;0;0;, -1.#INF00;0;0;, 0;1;0;;\n 1; 3;0,1,2;;\n}"),
+         "line 2: expected a finite number, found '-1.#INF00'", ""},
+        {"1.#IND00 in a skin weight", SkinText("1; 0; 1.#IND00; "), "line 1: expected a finite number, found '1.#IND00'",
+         ""},
+        {"nan in an animation key", Text("Frame A {}\nAnimationSet { Animation { {A} AnimationKey { 2; 1; 0;3;nan,0,0;;; } } }"),
+         "line 2: expected a finite number, found 'nan'", ""},
+        {"3.5e38 in a frame matrix, past a float",
+         Text("Frame A {\n FrameTransformMatrix { 3.5e38,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n}"),
+         "line 2: expected a number a float can hold, found '3.5e38'", ""},
+        {"1e400 in an animation key, past a double",
+         Text("Frame A {}\nAnimationSet { Animation { {A} AnimationKey { 2; 1; 0;3;0,1e400,0;;; } } }"),
+         "line 2: expected a number a float can hold, found '1e400'", ""},
+        {"binary NaN in a vertex position",
+         Bin().name("Mesh").open().ints({3}).floats({0, 0, 0, 1, 0, 0, 0, 1, nan}).ints({1, 3, 0, 1, 2}).close().file(),
+         "byte 76: expected a finite number, found nan", ""},
+        {"binary 64-bit 1e300 in a frame matrix",
+         "xof 0303bin 0064" + Bin().name("Frame").open().name("FrameTransformMatrix").open().word(7).dword(16).bytes +
+             Doubles({1e300, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}) + Bin().close().close().bytes,
+         "byte 63: expected a number a float can hold, found 1e+300", ""},
+        {"1.#QNAN0 normals", Text(mesh + "\n MeshNormals { 2; 0;0;1;, -1.#QNAN0;1.#QNAN0;-1.#IND00;; 1; 3;0,1,1;; }\n}"), "",
+         "numbers that are not finite read as 0: 3 in normals (the first at line 2)"},
+        {"1.#INF00 texture coordinate and a NaN colour",
+         Text(mesh + "\n MeshTextureCoords { 3; 0;0;, 1.#INF00;0;, 0;1;; }\n MeshVertexColors { 1; 0; 1;nan;1;1;;; }\n}"), "",
+         "numbers that are not finite read as 0: 1 in texture coordinates, 1 in vertex colours (the first at line 2)"},
+        {"1.#QNAN0 material power",
+         Text(mesh + "\n MeshMaterialList { 1; 1; 0; Material {1;1;1;1;; 1.#QNAN0; 0;0;0;; 0;0;0;;} }\n}"), "",
+         "numbers that are not finite read as 0: 1 in materials (the first at line 2)"},
+        {"a value too small for a float is 0, silently", Text("Mesh {\n 3; 0;0;0;, 1e-50;0;0;, 0;1;1e-400;;\n 1; 3;0,1,2;;\n}"),
+         "", ""},
+    };
+}
+
+bool AllFinite(const std::vector<float>& values)
+{
+    for (float v : values)
+        if (!std::isfinite(v)) return false;
+    return true;
+}
+
+class NotFinite : public ::testing::TestWithParam<BadNumber> {};
+
+TEST_P(NotFinite, IsRefusedWhereItStandsOrReadAsZeroAndNotedOnce)
+{
+    const BadNumber& c = GetParam();
+    ModelData model;
+    std::string error;
+    bool read = Read(c.bytes, model, error);
+    if (!c.refusal.empty()) {
+        EXPECT_FALSE(read);
+        EXPECT_EQ(error, "bad.x: " + c.refusal);
+        return;
+    }
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(model.warnings, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+    ASSERT_EQ(model.meshes.size(), 1u);
+    const xfile::Mesh& m = model.meshes[0];
+    std::vector<float> all = m.uvs;
+    all.insert(all.end(), m.colors.begin(), m.colors.end());
+    for (const Vec3& v : m.positions) all.insert(all.end(), {v.x, v.y, v.z});
+    for (const Vec3& v : m.normals) all.insert(all.end(), {v.x, v.y, v.z});
+    for (const xfile::Material& mat : m.materials) all.push_back(mat.power);
+    EXPECT_TRUE(AllFinite(all));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NotFinite, ::testing::ValuesIn(BadNumberCases()),
+                         [](const ::testing::TestParamInfo<BadNumber>& info) {
+                             std::string n = info.param.what;
+                             for (char& c : n)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return n;
+                         });
+
 TEST(ReadFile, NamesTheFileItCannotOpen)
 {
     ModelData model;
@@ -432,6 +547,69 @@ TEST(ReadFile, NamesTheFileItCannotOpen)
     EXPECT_EQ(error, "/nonexistent/dir/model.x: cannot open the file (No such file or directory)");
     EXPECT_FALSE(xfile::ReadFile(XFILE_FIXTURES, model, error));
     EXPECT_EQ(error, std::string(XFILE_FIXTURES) + ": not a regular file");
+}
+
+std::string ScratchFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/xfile-tests-" + std::to_string(getpid());
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+TEST(ReadFile, ANamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    std::string pipe = ScratchFolder() + "/pipe.x";
+    unlink(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    FifoWatch watch(pipe);
+    ModelData model;
+    std::string error;
+    EXPECT_FALSE(xfile::ReadFile(pipe, model, error));
+    EXPECT_FALSE(watch.ReaderWaited()) << "ReadFile waited for a writer";
+    EXPECT_EQ(error, pipe + ": not a regular file");
+    unlink(pipe.c_str());
+    rmdir(ScratchFolder().c_str());
+}
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// 1 GiB files that hold nothing (sparse: they take no disk). Each is refused
+// from its first bytes: neither is read whole, so the peak memory of this
+// process hardly moves.
+TEST(ReadFile, AGigabyteOfZerosIsRefusedFromItsFirstBytes)
+{
+    struct Case {
+        const char* what;
+        std::string start;
+        std::string message;  // after the path
+    };
+    const Case cases[] = {
+        {"zeros from the first byte", "", "byte 0: expected the header 'xof 0303txt 0032' of a .X file"},
+        {"a text header, then zeros", "xof 0303txt 0032\n", "line 2: expected text, found a zero byte"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = ScratchFolder() + "/zeros.x";
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.start;
+        }
+        ASSERT_EQ(truncate(path.c_str(), (1LL << 30) - 1), 0);
+        long before = PeakKilobytes();
+        ModelData model;
+        std::string error;
+        EXPECT_FALSE(xfile::ReadFile(path, model, error));
+        EXPECT_EQ(error, path + ": " + c.message);
+        EXPECT_LT(PeakKilobytes() - before, 64 * 1024) << "the peak grew by more than 64 MB";
+        unlink(path.c_str());
+    }
+    rmdir(ScratchFolder().c_str());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 # .X reader tests: small fixtures for every encoding and every class of
 # malformed input, and every sample of Debian's assimp-testmodels compared
 # with what Assimp loads. Assimp is the oracle and is linked only here. The
-# tests link the reader alone: it must need nothing but zlib.
+# tests link the reader alone: it must need nothing but zlib and the file opener.
 find_package(assimp REQUIRED)
 add_executable(xfile_tests
   ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
@@ -13,15 +13,27 @@ target_compile_definitions(xfile_tests PRIVATE
   ASSIMP_SAMPLES="/usr/share/assimp/models/X")
 gtest_discover_tests(xfile_tests)
 
-# libFuzzer target over ReadBuffer, built only with -DPLATFORM_FUZZ=ON (clang).
-# The reader's sources are compiled into it so they carry the fuzzer's
-# coverage instrumentation; `make fuzz` runs it from fuzz_corpus/.
+# libFuzzer targets, built only with -DPLATFORM_FUZZ=ON (clang): fuzz_xfile
+# over ReadBuffer, fuzz_pipeline over everything a loaded model goes through
+# before GL (animation, pose, mesh layout, texture paths). The sources they
+# exercise are compiled into them so they carry the fuzzer's coverage
+# instrumentation; `make fuzz` runs both.
 if(PLATFORM_FUZZ)
   get_target_property(XFILE_SOURCES platform_xfile SOURCES)
   list(TRANSFORM XFILE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/platform/xfile/)
+  list(APPEND XFILE_SOURCES ${PROJECT_SOURCE_DIR}/platform/files/regular_file.cpp)
+  set(PIPELINE_SOURCES ${XFILE_SOURCES}
+    ${PROJECT_SOURCE_DIR}/platform/models/animation_sampling.cpp
+    ${PROJECT_SOURCE_DIR}/platform/models/pose.cpp
+    ${PROJECT_SOURCE_DIR}/platform/models/transform_math.cpp
+    ${PROJECT_SOURCE_DIR}/platform/render/mesh_geometry.cpp
+    ${PROJECT_SOURCE_DIR}/platform/render/texture_path.cpp)
   add_executable(fuzz_xfile ${CMAKE_CURRENT_LIST_DIR}/fuzz_xfile.cpp ${XFILE_SOURCES})
-  target_include_directories(fuzz_xfile PRIVATE ${PROJECT_SOURCE_DIR}/platform)
-  target_link_libraries(fuzz_xfile PRIVATE platform_api ZLIB::ZLIB)
-  target_compile_options(fuzz_xfile PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
-  target_link_options(fuzz_xfile PRIVATE -fsanitize=fuzzer,address,undefined)
+  add_executable(fuzz_pipeline ${CMAKE_CURRENT_LIST_DIR}/fuzz_pipeline.cpp ${PIPELINE_SOURCES})
+  foreach(target fuzz_xfile fuzz_pipeline)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform)
+    target_link_libraries(${target} PRIVATE platform_api ZLIB::ZLIB PkgConfig::GLM)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address,undefined)
+  endforeach()
 endif()

@@ -1,0 +1,14 @@
+// regular_file.h: opening the files the library reads (models, textures).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Open `path` for reading if it is a regular file. The open itself never
+// waits: a named pipe without a writer (or a device) would otherwise block
+// the caller forever before it could even look at what it opened. The
+// stream returned reads normally (blocking). nullptr when the file cannot be
+// opened or is not a regular file, with the reason in `why` ("cannot open
+// the file (No such file or directory)", "not a regular file"); `size` is
+// the file's size in bytes.
+std::FILE* OpenRegularFile(const char* path, long long& size, std::string& why);
