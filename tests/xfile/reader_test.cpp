@@ -311,6 +311,8 @@ struct Malformed {
     std::string bytes;
     std::string message;  // after "bad.x: "
 };
+// ctest names each case by what it shows, not by its bytes.
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.what; }
 
 std::vector<Malformed> MalformedCases()
 {
@@ -447,6 +449,7 @@ struct BadNumber {
     std::string refusal;  // after "bad.x: "; empty when the file loads
     std::string warning;  // the one note of a file that loads
 };
+void PrintTo(const BadNumber& c, std::ostream* os) { *os << c.what; }
 
 std::string Doubles(std::initializer_list<double> v)
 {
