@@ -227,10 +227,11 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         {"pipe.x", "pipe.png", false, "/pipe.png): not a regular file"},  // a named pipe is not waited on
     };
     const std::string pipe = folder + "/pipe.png";
-    unlink(pipe.c_str());
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const bool havePipes = MakeNamedPipe(pipe);
+    ASSERT_EQ(havePipes, SystemHasNamedPipes);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
+        if (!havePipes && std::string(c.texture) == "pipe.png") continue;  // a system without named pipes
         int model = LoadModel(WriteTexturedQuad(folder, c.model, c.texture).c_str());
         ASSERT_GE(model, 0);
         ::testing::internal::CaptureStderr();

@@ -2,9 +2,6 @@
 // contract checked on it, the deviations real exporters write, and each
 // class of malformed input with the one-line message it must give.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -14,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "fifo_watch.h"
 #include "model_compare.h"
 #include "mszip_codec.h"
 #include "xfile/xfile_reader.h"
@@ -315,6 +311,8 @@ struct Malformed {
     std::string bytes;
     std::string message;  // after "bad.x: "
 };
+// ctest names each case by what it shows, not by its bytes.
+void PrintTo(const Malformed& c, std::ostream* os) { *os << c.what; }
 
 std::vector<Malformed> MalformedCases()
 {
@@ -451,6 +449,7 @@ struct BadNumber {
     std::string refusal;  // after "bad.x: "; empty when the file loads
     std::string warning;  // the one note of a file that loads
 };
+void PrintTo(const BadNumber& c, std::ostream* os) { *os << c.what; }
 
 std::string Doubles(std::initializer_list<double> v)
 {
@@ -547,69 +546,6 @@ TEST(ReadFile, NamesTheFileItCannotOpen)
     EXPECT_EQ(error, "/nonexistent/dir/model.x: cannot open the file (No such file or directory)");
     EXPECT_FALSE(xfile::ReadFile(XFILE_FIXTURES, model, error));
     EXPECT_EQ(error, std::string(XFILE_FIXTURES) + ": not a regular file");
-}
-
-std::string ScratchFolder()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/xfile-tests-" + std::to_string(getpid());
-    mkdir(folder.c_str(), 0700);
-    return folder;
-}
-
-TEST(ReadFile, ANamedPipeIsRefusedWithoutWaitingForAWriter)
-{
-    std::string pipe = ScratchFolder() + "/pipe.x";
-    unlink(pipe.c_str());
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    FifoWatch watch(pipe);
-    ModelData model;
-    std::string error;
-    EXPECT_FALSE(xfile::ReadFile(pipe, model, error));
-    EXPECT_FALSE(watch.ReaderWaited()) << "ReadFile waited for a writer";
-    EXPECT_EQ(error, pipe + ": not a regular file");
-    unlink(pipe.c_str());
-    rmdir(ScratchFolder().c_str());
-}
-
-long PeakKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// 1 GiB files that hold nothing (sparse: they take no disk). Each is refused
-// from its first bytes: neither is read whole, so the peak memory of this
-// process hardly moves.
-TEST(ReadFile, AGigabyteOfZerosIsRefusedFromItsFirstBytes)
-{
-    struct Case {
-        const char* what;
-        std::string start;
-        std::string message;  // after the path
-    };
-    const Case cases[] = {
-        {"zeros from the first byte", "", "byte 0: expected the header 'xof 0303txt 0032' of a .X file"},
-        {"a text header, then zeros", "xof 0303txt 0032\n", "line 2: expected text, found a zero byte"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string path = ScratchFolder() + "/zeros.x";
-        {
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out << c.start;
-        }
-        ASSERT_EQ(truncate(path.c_str(), (1LL << 30) - 1), 0);
-        long before = PeakKilobytes();
-        ModelData model;
-        std::string error;
-        EXPECT_FALSE(xfile::ReadFile(path, model, error));
-        EXPECT_EQ(error, path + ": " + c.message);
-        EXPECT_LT(PeakKilobytes() - before, 64 * 1024) << "the peak grew by more than 64 MB";
-        unlink(path.c_str());
-    }
-    rmdir(ScratchFolder().c_str());
 }
 
 }  // namespace

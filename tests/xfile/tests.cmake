@@ -5,6 +5,7 @@
 find_package(assimp REQUIRED)
 add_executable(xfile_tests
   ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/reader_files_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_builder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assimp_compare_test.cpp)
 target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support assimp::assimp GTest::gtest_main)
@@ -21,7 +22,9 @@ gtest_discover_tests(xfile_tests)
 if(PLATFORM_FUZZ)
   get_target_property(XFILE_SOURCES platform_xfile SOURCES)
   list(TRANSFORM XFILE_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/platform/xfile/)
-  list(APPEND XFILE_SOURCES ${PROJECT_SOURCE_DIR}/platform/files/regular_file.cpp)
+  get_target_property(FILES_SOURCES platform_files SOURCES)
+  list(TRANSFORM FILES_SOURCES PREPEND ${PROJECT_SOURCE_DIR}/platform/files/)
+  list(APPEND XFILE_SOURCES ${FILES_SOURCES})
   set(PIPELINE_SOURCES ${XFILE_SOURCES}
     ${PROJECT_SOURCE_DIR}/platform/models/animation_sampling.cpp
     ${PROJECT_SOURCE_DIR}/platform/models/pose.cpp
