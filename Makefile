@@ -10,6 +10,10 @@
 # make test-windows  the Windows build's tests and its package end to end, under Wine on Xvfb
 
 JOBS ?= $(shell nproc)
+# Tests run side by side, but no more of them than there are cores (and at
+# most 8): each draws with a software rasteriser that wants every core, and
+# on a small machine eight at once make the slowest wait out their deadlines.
+TEST_JOBS ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 
 # Build and run the demo
 BUILD_PACKAGES = build-essential cmake pkg-config libsdl2-dev libepoxy-dev libglm-dev \
@@ -60,10 +64,10 @@ tool: deps
 test: deps test-deps
 	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
 	cmake --build --preset default -j $(JOBS)
-	ctest --preset default
+	ctest --preset default -j $(TEST_JOBS)
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS)
-	ctest --preset asan
+	ctest --preset asan -j $(TEST_JOBS)
 
 PREFIX ?= /usr/local
 install: deps build

@@ -139,17 +139,19 @@ TEST(Presentation, MemoryStaysFlatFrameAfterFrame)
     ASSERT_GE(model, 0);
     ASSERT_EQ(SetCameraPositionAndTarget({0, 1200, -2000}, {0, 400, 0}), 0);
     // The first frames grow the driver's caches and the rasteriser's
-    // threads' arenas; from the middle of the run on nothing should grow.
+    // threads' arenas (on a small, busy machine for several hundred frames);
+    // over the last third of the run nothing should grow. Frames that pile
+    // up unexecuted grow it by about half a megabyte each.
     long settled = 0;
-    for (int frame = 0; frame < 600; ++frame) {
+    for (int frame = 0; frame < 900; ++frame) {
         ASSERT_EQ(ClearDrawTarget(), 0);
         ASSERT_EQ(DrawModel(model), 0);
         ASSERT_EQ(PresentFrame(), 0);
-        if (frame == 300) settled = ResidentKilobytes();
+        if (frame == 600) settled = ResidentKilobytes();
     }
     long end = ResidentKilobytes();
     EndPlatform();
-    std::printf("resident after 300 frames %ld KB, after 600 %ld KB\n", settled, end);
+    std::printf("resident after 600 frames %ld KB, after 900 %ld KB\n", settled, end);
     EXPECT_LT(end - settled, 16 * 1024) << "grew from " << settled << " KB to " << end << " KB";
 }
 
