@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "bench_clock.h"
+
 namespace {
 
 const char* const VertexSource =
@@ -26,27 +28,6 @@ const char* const FragmentSource =
     "#version 330 core\n"
     "out vec4 fragColor;\n"
     "void main() { fragColor = vec4(1.0, 1.0, 1.0, 1.0); }\n";
-
-long long EpochNanoseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-long long SteadyNanoseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-long long CpuNanoseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-constexpr int UnmeasuredFrames = 10;
 
 GLuint Compile(GLenum stage, const char* source)
 {

@@ -22,32 +22,9 @@
 #include <ctime>
 #include <thread>
 
+#include "bench_clock.h"
+
 using namespace irr;
-
-namespace {
-
-long long EpochNanoseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-long long SteadyNanoseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-long long CpuNanoseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-constexpr int UnmeasuredFrames = 10;
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
