@@ -8,6 +8,11 @@
 # make package             build the Debian packages (build/*.deb) of the same
 # make windows       cross-build the Windows package (build-windows/character-demo-windows.zip)
 # make test-windows  the Windows build's tests and its package end to end, under Wine on Xvfb
+# make test-stress   the Linux suites (normal, ASan) 20 times and the Windows tests 10 times,
+#                    each beside a load on every core: no test may fail on a busy machine
+#
+# Each target installs the Debian packages it needs (its lists below);
+# `tools/install-packages.sh --all` installs every list at once.
 
 JOBS ?= $(shell nproc)
 # Tests run side by side, but no more of them than there are cores (and at
@@ -41,10 +46,12 @@ BENCH_PACKAGES = libirrlicht-dev
 # zip for the package
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
   cmake ninja-build meson pkg-config dpkg-dev bzip2 xz-utils libglm-dev libstb-dev wine64 zip
-# Its tests: a virtual X server, window input, image comparison, unzip
-WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip
+# Its tests: a virtual X server, window input, image comparison, unzip, and
+# the .X sample models the reader's tests open
+WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip assimp-testmodels
 
-.PHONY: run test bench soak build tool deps test-deps bench-deps clean fuzz windows test-windows install package
+.PHONY: run test bench soak build tool deps test-deps bench-deps clean fuzz windows test-windows install package \
+  test-stress
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -120,6 +127,17 @@ windows:
 test-windows: deps build windows
 	@tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
 	tools/windows/test.sh
+
+# Rounds of each; STRESS_LINUX=2 STRESS_WINDOWS=1 for a quick look.
+STRESS_LINUX ?= 20
+STRESS_WINDOWS ?= 10
+test-stress: deps test-deps windows
+	@tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+	cmake --build --preset default -j $(JOBS)
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	tests/stress.sh $(STRESS_LINUX) $(STRESS_WINDOWS) $(TEST_JOBS)
 
 clean:
 	rm -rf build build-asan build-fuzz build-windows
