@@ -109,14 +109,14 @@ fuzz: export ASAN_SYMBOLIZER_PATH = /usr/bin/llvm-symbolizer-14
 # Each fuzz target runs this long: the reader alone, then the whole pipeline
 # a loaded model goes through (seeded with every fixture model).
 FUZZ_SECONDS ?= 40
-FUZZ_OPTIONS = -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -rss_limit_mb=1024 -malloc_limit_mb=512 \
+FUZZ_OPTIONS = -max_len=16384 -rss_limit_mb=1024 -malloc_limit_mb=512 \
   -timeout=10 -print_final_stats=1 -dict=tests/xfile/fuzz_xfile.dict
 fuzz: deps test-deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz --target fuzz_xfile fuzz_pipeline -j $(JOBS)
-	mkdir -p build-fuzz/xfile-corpus build-fuzz/pipeline-corpus
-	build-fuzz/tests/fuzz_xfile $(FUZZ_OPTIONS) build-fuzz/xfile-corpus tests/xfile/fixtures
-	build-fuzz/tests/fuzz_pipeline $(FUZZ_OPTIONS) build-fuzz/pipeline-corpus tests/xfile/fixtures \
+	tests/xfile/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) -- $(FUZZ_OPTIONS) \
+	  -- build-fuzz/tests/fuzz_xfile build-fuzz/xfile-corpus tests/xfile/fixtures \
+	  -- build-fuzz/tests/fuzz_pipeline build-fuzz/pipeline-corpus tests/xfile/fixtures \
 	  tests/render/fixtures tests/model/fixtures tests/controller/fixtures tests/e2e/fixtures
 
 windows:
