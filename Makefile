@@ -42,10 +42,10 @@ TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
 BENCH_PACKAGES = libirrlicht-dev
 
 # Windows: the cross compiler, what builds SDL2, libepoxy, zlib and
-# GoogleTest from Debian's source packages, Wine for the character generator,
-# zip for the package
+# GoogleTest from Debian's source packages, Wine for the character generator
+# (and its `wine` command, to try the package), zip for the package
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  cmake ninja-build meson pkg-config dpkg-dev bzip2 xz-utils libglm-dev libstb-dev wine64 zip
+  cmake ninja-build meson pkg-config dpkg-dev bzip2 xz-utils libglm-dev libstb-dev wine64 wine zip
 # Its tests: a virtual X server, window input, image comparison, unzip, and
 # the .X sample models the reader's tests open
 WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip assimp-testmodels
