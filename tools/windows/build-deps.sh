@@ -17,6 +17,16 @@ sources=$cache/platform-windows-dep-sources
 toolchain=$source_root/cmake/mingw-w64-x86_64.cmake
 triple=x86_64-w64-mingw32
 
+# One build at a time per cache: checkouts and CI runs side by side share
+# it, and two fetching the same lists or building the same prefix at once
+# would spoil both. Held until this script ends.
+mkdir -p "$cache"
+exec 9>"$cache/platform-mingw64-deps.lock"
+if ! flock -n 9; then
+  echo "build-deps: waiting for another build's use of $cache" >&2
+  flock 9
+fi
+
 "$here/apt-src.sh" "$state" update
 mkdir -p "$sources"
 
