@@ -141,10 +141,12 @@ TEST(Presentation, MemoryStaysFlatFrameAfterFrame)
     ASSERT_EQ(SetCameraPositionAndTarget({0, 1200, -2000}, {0, 400, 0}), 0);
     // The first frames grow the driver's caches (on a small, busy machine
     // for several hundred). Then, every 50 frames, the heap's growth: a leak
-    // grows it in every such stretch, a cache or a rasteriser thread's
-    // arena in a few at most, so the median stretch tells them apart. A
-    // leak of 20 KB a frame (1 MB a stretch) fails; the unflushed frames
-    // this test was written for grew it by about half a megabyte each.
+    // grows it in every such stretch; a cache, or on a loaded machine the
+    // rasteriser holding more frames' data for a while, grows it in some
+    // stretches and never in all (seen under load: 7 of 12). So the
+    // quietest stretches tell them apart: a leak of 20 KB a frame (1 MB a
+    // stretch) fails; the unflushed frames this test was written for grew
+    // the heap by about half a megabyte each.
     constexpr int Settle = 300, Stretch = 50, Stretches = 12;
     std::vector<long> growth;
     long previous = 0;
@@ -163,9 +165,9 @@ TEST(Presentation, MemoryStaysFlatFrameAfterFrame)
     for (long g : growth) shown += " " + std::to_string(g);
     std::vector<long> sorted = growth;
     std::sort(sorted.begin(), sorted.end());
-    const long median = (sorted[Stretches / 2 - 1] + sorted[Stretches / 2]) / 2;
+    const long quietest = sorted[1];  // the second smallest: one stretch may free what others took
     std::printf("heap growth per %d frames after the first %d, KB:%s\n", Stretch, Settle, shown.c_str());
-    EXPECT_LT(median, 1024) << "KB per " << Stretch << " frames, each stretch:" << shown;
+    EXPECT_LT(quietest, 512) << "KB in the quietest stretches of " << Stretch << " frames, each stretch:" << shown;
 }
 
 TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
