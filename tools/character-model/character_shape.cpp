@@ -266,7 +266,7 @@ void Translate(xfile::ModelData& model, Vec3 offset)
             for (Vec3& p : mesh.positions) p = {p.x + offset.x, p.y + offset.y, p.z + offset.z};
 }
 
-bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string& error)
+bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string& error, std::vector<int>* order)
 {
     const int count = int(model.animationSets.size());
     for (int index : {moving, standing})
@@ -277,9 +277,14 @@ bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string&
     std::vector<xfile::AnimationSet> others;
     for (int i = 0; i < count; ++i)
         if (i != moving && i != standing) others.push_back(model.animationSets[size_t(i)]);
+    std::vector<int> otherIndex;
+    for (int i = 0; i < count; ++i)
+        if (i != moving && i != standing) otherIndex.push_back(i);
     std::vector<xfile::AnimationSet> arranged;
+    if (order) order->clear();
     size_t next = 0;
     for (int slot = 0; slot < 5 || next < others.size(); ++slot) {
+        if (order) order->push_back(slot == 1 ? moving : slot == 4 ? standing : next < others.size() ? otherIndex[next] : -1);
         if (slot == 1) {
             arranged.push_back(model.animationSets[size_t(moving)]);
         } else if (slot == 4) {

@@ -41,7 +41,9 @@ void Translate(xfile::ModelData& model, Vec3 offset);
 // Puts set `moving` at index 1 and `standing` at index 4 (the same set may
 // take both places), the other sets in their order around them, empty sets
 // filling any gap. False with a reason when an index is out of range.
-bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string& error);
+// `order`, when given, gets the former index of each set (-1 for a filler).
+bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string& error,
+                 std::vector<int>* order = nullptr);
 
 // Makes sure a frame "BasePoint" sits above every skinned bone (above the
 // meshes' frames when nothing is skinned), inserting it over their lowest
