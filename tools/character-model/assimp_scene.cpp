@@ -6,6 +6,7 @@
 #include <assimp/material.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,7 +25,7 @@ namespace character_model {
 namespace {
 
 // What Assimp may take of the machine: a character takes a fraction of this.
-const ChildLimits AssimpLimits = {uint64_t(4) << 30, 120, 300};
+const ChildLimits AssimpLimits = {uint64_t(2) << 30, 120, 300};
 
 // The post-processing the import wants: triangles, normals, at most four
 // weights a vertex (what the demo's skinning takes), shared vertices, and
@@ -78,6 +79,27 @@ private:
 std::string Plural(size_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void AppendBytes(void* context, void* data, int size)
+{
+    auto* out = static_cast<std::vector<uint8_t>*>(context);
+    out->insert(out->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+}
+
+// An image of texels (blue, green, red, alpha) as the bytes of a PNG file; empty when it cannot be made.
+std::vector<uint8_t> PngOf(const aiTexture& image)
+{
+    const size_t count = size_t(image.mWidth) * image.mHeight;
+    std::vector<uint8_t> rgba(count * 4), png;
+    for (size_t i = 0; i < count; ++i) {
+        const aiTexel& t = image.pcData[i];
+        rgba[4 * i] = t.r, rgba[4 * i + 1] = t.g, rgba[4 * i + 2] = t.b, rgba[4 * i + 3] = t.a;
+    }
+    if (!stbi_write_png_to_func(AppendBytes, &png, int(image.mWidth), int(image.mHeight), 4, rgba.data(),
+                                int(image.mWidth) * 4))
+        png.clear();
+    return png;
 }
 
 // How deep the node tree goes (1 for a root alone), walked without recursion.
@@ -214,7 +236,7 @@ struct Builder {
         own.offset = Identity();
         for (unsigned v = 0; v < n; ++v) {
             if (sums[v] > 0) {
-                scaled += std::fabs(sums[v] - 1) > 1e-4;
+                scaled += std::fabs(sums[v] - 1) > 0.01;
                 continue;
             }
             own.vertices.push_back(v);
@@ -228,8 +250,8 @@ struct Builder {
         if (missingCount)
             note += Plural(missingCount, "bone", "bones") + " naming no node (" + missing +
                     (missingCount > 4 ? ", ..." : "") + ") left out; ";
-        note += "the weights of " + Plural(scaled + own.vertices.size(), "vertex", "vertices") +
-                " did not sum to 1";
+        note += "the weights of " + Plural(scaled + own.vertices.size(), "vertex", "vertices") + " of " +
+                std::to_string(n) + " did not sum to 1";
         if (scaled) note += ", " + std::to_string(scaled) + " scaled to 1";
         if (!own.vertices.empty())
             note += ", " + std::to_string(own.vertices.size()) + " with none now follow its frame \"" + own.frameName + "\"";
@@ -285,6 +307,13 @@ struct Builder {
                     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image->pcData);
                     texture.embedded.assign(bytes, bytes + image->mWidth);
                     texture.embeddedName = EmbeddedName(*image, index);
+                } else if (image && image->pcData && image->mWidth > 0 && image->mHeight > 0 &&
+                           image->mWidth <= 16384 && image->mHeight <= 16384) {
+                    // Raw texels (a game format's own palette images): made a PNG.
+                    texture.embedded = PngOf(*image);
+                    std::string name = EmbeddedName(*image, index);
+                    const size_t dot = name.find_last_of('.');
+                    texture.embeddedName = (dot == std::string::npos ? name : name.substr(0, dot)) + ".png";
                 }
                 out->textures.push_back(texture);
             }

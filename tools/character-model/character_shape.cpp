@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "models/transform_math.h"
+#include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 #include "xwriter.h"
 
@@ -105,10 +106,12 @@ bool Inverted(const Linear& a, Linear& inverse)
 
 // Each animation's travel, from the skeleton root (the frame under
 // BasePoint) onto BasePoint: the straight horizontal line from the root's
-// first position to its last, sampled at the root's own key times and taken
-// off the root's keys, so the product of the two locals, and so the motion,
-// is unchanged. Left alone where a frame above BasePoint moves (the world's
-// horizontal would not stay put there).
+// first position to its last (or, for a path that wanders more than a
+// quarter of the figure's height off that line, the whole horizontal path),
+// sampled at the root's own key times and taken off the root's keys, so the
+// product of the two locals, and so the motion, is unchanged. Left alone
+// where a frame above BasePoint moves (the world's horizontal would not
+// stay put there).
 void MoveTravelOntoBasePoint(xfile::ModelData& model, int basePoint, std::vector<std::string>& notes)
 {
     const int root = basePoint + 1;
@@ -122,6 +125,8 @@ void MoveTravelOntoBasePoint(xfile::ModelData& model, int basePoint, std::vector
     const Linear a = LinearOf(above);
     Linear inverse;
     if (!Inverted(a, inverse)) return;
+    const Extent standing = ExtentOf(PoseStanding(model));
+    const double figureHeight = standing.empty ? 0 : standing.Size().y;
 
     for (xfile::AnimationSet& set : model.animationSets) {
         xfile::Channel* rootChannel = nullptr;
@@ -140,23 +145,37 @@ void MoveTravelOntoBasePoint(xfile::ModelData& model, int basePoint, std::vector
         std::vector<xfile::VectorKey>& keys = rootChannel->positions;
         const Vec3 first = TimesLinear(keys.front().value, a), last = TimesLinear(keys.back().value, a);
         const float level[3] = {last.x - first.x, 0, last.z - first.z};
-        if (level[0] == 0 && level[2] == 0) continue;
-        const Vec3 travel = TimesLinear(level, inverse);
-
         const float start = float(keys.front().time), span = float(keys.back().time) - start;
+        // A take that wanders (motion capture walking about) keeps the whole
+        // of its path on BasePoint, so the demo runs it in place too.
+        double wander = 0;
+        std::vector<Vec3> path;
+        for (const xfile::VectorKey& key : keys) {
+            const float f = span > 0 ? (float(key.time) - start) / span : 0;
+            const Vec3 at = TimesLinear(key.value, a);
+            path.push_back({at.x - first.x, 0, at.z - first.z});
+            wander = std::fmax(wander, std::hypot(path.back().x - level[0] * f, path.back().z - level[2] * f));
+        }
+        const bool wanders = wander > 0.25 * figureHeight;
+        if (level[0] == 0 && level[2] == 0 && !wanders) continue;
+
         xfile::Channel baseChannel;
         baseChannel.frame = basePoint;
-        for (xfile::VectorKey& key : keys) {
-            const float f = span > 0 ? (float(key.time) - start) / span : 0;
-            const xfile::VectorKey moved{key.time, {travel.x * f, travel.y * f, travel.z * f}};
-            for (int i = 0; i < 3; ++i) key.value[i] -= moved.value[i];
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const float f = span > 0 ? (float(keys[k].time) - start) / span : 0;
+            const float offset[3] = {wanders ? path[k].x : level[0] * f, 0, wanders ? path[k].z : level[2] * f};
+            const Vec3 there = TimesLinear(offset, inverse);
+            const xfile::VectorKey moved{keys[k].time, {there.x, there.y, there.z}};
+            for (int i = 0; i < 3; ++i) keys[k].value[i] -= moved.value[i];
             baseChannel.positions.push_back(moved);
         }
         set.channels.insert(set.channels.begin(), baseChannel);
-        char distance[32];
+        char distance[32], off[32];
         std::snprintf(distance, sizeof distance, "%.3g", std::hypot(level[0], level[2]));
-        notes.push_back("animation \"" + set.name + "\": its travel (" + distance +
-                        " units before scaling) moved onto BasePoint");
+        std::snprintf(off, sizeof off, "%.3g", wander);
+        notes.push_back("animation \"" + set.name + "\": its travel (" + distance + " units before scaling" +
+                        (wanders ? std::string(", its path wandering up to ") + off + " off the straight line" : "") +
+                        ") moved onto BasePoint");
     }
 }
 

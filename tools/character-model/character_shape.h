@@ -48,7 +48,8 @@ bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string&
 // Makes sure a frame "BasePoint" sits above every skinned bone (above the
 // meshes' frames when nothing is skinned), inserting it over their lowest
 // common frame, and moves each animation's travel onto it: the straight
-// horizontal line from the skeleton root's first to its last position, so
+// horizontal line from the skeleton root's first to its last position (its
+// whole horizontal path when that wanders far off the line), so
 // the demo, pinning BasePoint, keeps the character in place while its sway
 // and bounce stay on the root. A frame already named BasePoint in the
 // wrong place is renamed. Notes what it did in `notes`.

@@ -2,9 +2,10 @@
 // the tool down with it.
 //
 // On POSIX systems the work runs in a forked child process with a cap on its
-// memory (address space; not under AddressSanitizer, which reserves its
-// shadow up front) and on its processor time, and its stack overflow or any
-// other crash ends the child alone. The child hands its result back as
+// memory (its address space, except under AddressSanitizer, which reserves
+// its shadow up front; on Linux the parent also stops a child whose resident
+// memory passes the cap) and on its processor time, and its stack overflow
+// or any other crash ends the child alone. The child hands its result back as
 // bytes through a pipe. Elsewhere the work runs in this process, unguarded.
 #pragma once
 

@@ -9,6 +9,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -101,6 +103,23 @@ bool WriteAll(int fd, const void* data, size_t size)
     _exit(sent ? 0 : 1);
 }
 
+// How often the parent looks at the child's memory: the address-space cap
+// does not apply under AddressSanitizer, and this holds either way.
+constexpr int MemoryLookMilliseconds = 50;
+
+// The child's resident memory (Linux's /proc); 0 where it cannot be read.
+uint64_t ResidentBytes(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%ld/statm", long(pid));
+    std::FILE* file = std::fopen(path, "r");
+    if (!file) return 0;
+    unsigned long long size = 0, resident = 0;
+    const int read = std::fscanf(file, "%llu %llu", &size, &resident);
+    std::fclose(file);
+    return read == 2 ? uint64_t(resident) * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
 double Seconds()
 {
     timespec now;
@@ -135,20 +154,24 @@ bool RunInChild(const std::function<bool(std::vector<uint8_t>& result, std::stri
 
     std::vector<uint8_t> received;
     const double deadline = Seconds() + limits.wallSeconds;
-    bool late = false;
+    bool late = false, large = false;
     for (;;) {
         pollfd p{fds[0], POLLIN, 0};
-        const int wait = limits.wallSeconds ? int((deadline - Seconds()) * 1000) : -1;
-        if (limits.wallSeconds && wait <= 0) {
+        const int left = limits.wallSeconds ? int((deadline - Seconds()) * 1000) : MemoryLookMilliseconds;
+        if (limits.wallSeconds && left <= 0) {
             late = true;
             break;
         }
-        const int ready = poll(&p, 1, wait);
+        const int ready = poll(&p, 1, std::min(left, MemoryLookMilliseconds));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            late = ready == 0;
-            break;
+        if (ready == 0) {
+            if (limits.memoryBytes && ResidentBytes(pid) > limits.memoryBytes) {
+                large = true;
+                break;
+            }
+            continue;
         }
+        if (ready < 0) break;
         uint8_t buffer[1 << 16];
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
@@ -156,13 +179,18 @@ bool RunInChild(const std::function<bool(std::vector<uint8_t>& result, std::stri
         received.insert(received.end(), buffer, buffer + n);
     }
     close(fds[0]);
-    if (late) kill(pid, SIGKILL);
+    if (late || large) kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
 
     if (late) {
         error = what + " did not finish within " + std::to_string(limits.wallSeconds) + " s; it was stopped";
+        return false;
+    }
+    if (large) {
+        error = what + " needed more than the " + std::to_string(limits.memoryBytes >> 20) +
+                " MiB of memory it may take; it was stopped";
         return false;
     }
     uint64_t size = 0;

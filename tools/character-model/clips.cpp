@@ -321,7 +321,7 @@ std::vector<std::string> DescribeSets(const SourceScene& scene)
             line += "no keys";
         } else {
             line += "keys " + Number(s.firstKey) + "-" + Number(s.lastKey) + " (" + std::to_string(s.keys) +
-                    " key times), " + Number(s.ticksPerSecond) + " a second" +
+                    (s.keys == 1 ? " key time), " : " key times), ") + Number(s.ticksPerSecond) + " a second" +
                     (s.rateGiven ? "" : " (the file gives none: Assimp's default)");
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.3g", (s.lastKey - s.firstKey) / s.ticksPerSecond);

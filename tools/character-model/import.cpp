@@ -360,7 +360,9 @@ bool Import(const ImportOptions& options)
 
     // The standing pose at the height asked for, feet on the ground at the origin.
     Extent extent = ExtentOf(PoseStanding(model));
-    if (extent.empty || !(extent.Size().y > 0)) return Fail(options.in + ": the standing pose has no height to scale");
+    if (extent.empty || !(extent.Size().y > 1e-4f * std::max(extent.Size().x, extent.Size().z)))
+        return Fail(options.in + ": the standing pose is flat along the up axis, with no height to scale " +
+                    "(made with another axis up? give --up)");
     const float scale = options.height / extent.Size().y;
     ChangeAxes(model, Axes(), scale);
     if (!Reread(model, error)) return Fail(error);
