@@ -2,13 +2,12 @@
 #include "render/frame_target.h"
 
 #include "diagnostics/log.h"
-#include "window/window.h"
 
 namespace render {
 
 PixelRect PictureIn(int drawableWidth, int drawableHeight)
 {
-    return FitPicture(drawableWidth, drawableHeight, window::Width, window::Height);
+    return FitPicture(drawableWidth, drawableHeight, PictureWidth, PictureHeight);
 }
 
 PixelRect ViewportOf(const FrameTarget& target)

@@ -13,6 +13,11 @@
 
 namespace render {
 
+// The picture's size: what the program draws, and the size the window opens
+// at on a desktop that asks for no scaling.
+constexpr int PictureWidth = 640;
+constexpr int PictureHeight = 480;
+
 // A rectangle in drawable pixels; x, y from the bottom-left corner (GL's
 // convention; centring makes it the same from the top).
 struct PixelRect {

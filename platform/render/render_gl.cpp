@@ -45,7 +45,6 @@
 #include "render/renderer.h"
 #include "render/shaders.h"
 #include "render/textures.h"
-#include "window/window.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ RenderState state;
 
 // The picture's aspect, not the drawable's: a resized window shows the same
 // picture, larger or smaller.
-constexpr float PictureAspect = static_cast<float>(window::Width) / static_cast<float>(window::Height);
+constexpr float PictureAspect = static_cast<float>(render::PictureWidth) / static_cast<float>(render::PictureHeight);
 
 // Draw into the frame target, in the picture's rectangle.
 void UseFrameTarget()
@@ -213,8 +212,6 @@ void ResolveFrame()
 {
     if (state.initialised) ResolveFrameTarget(state.frame);
 }
-
-int FrameSamples() { return state.initialised ? state.frame.samples : 0; }
 
 }  // namespace render
 

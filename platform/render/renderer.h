@@ -16,7 +16,5 @@ void Shutdown();
 // is resolved; a frame drawn into the back buffer is already there). The back
 // buffer is then bound for reading, so captures read the finished picture.
 void ResolveFrame();
-// Samples per pixel frames are drawn with: 0 when they go straight into the back buffer.
-int FrameSamples();
 
 }  // namespace render

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "window/window.h"
+#include "render/letterbox.h"
 
 namespace desktop {
 namespace {
@@ -35,8 +35,8 @@ double WindowScale(const ScaleHints& hints, int usableWidth, int usableHeight)
     if (scale > MaxScale) scale = MaxScale;
     scale = std::round(scale / Step) * Step;
     if (usableWidth > 0 && usableHeight > 0) {
-        double fits = std::fmin(static_cast<double>(usableWidth) / window::Width,
-                                static_cast<double>(usableHeight) / window::Height);
+        double fits = std::fmin(static_cast<double>(usableWidth) / render::PictureWidth,
+                                static_cast<double>(usableHeight) / render::PictureHeight);
         if (scale > fits) scale = fits;
     }
     return scale > 1.0 ? scale : 1.0;

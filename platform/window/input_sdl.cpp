@@ -13,7 +13,6 @@
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
 #include "window/input_events.h"
-#include "window/window.h"
 
 namespace input {
 namespace {
@@ -29,6 +28,8 @@ const KeyBinding KeyBindings[] = {
 };
 constexpr int KeyCount = sizeof KeyBindings / sizeof KeyBindings[0];
 
+// Between Open and Close: ReadInput answers only then.
+bool open = false;
 bool keyHeld[KeyCount];
 
 struct Pad {
@@ -124,6 +125,7 @@ void Open()
     ClearKeys();
     ForgetInputRefusals();
     ChooseFirstPad();
+    open = true;
 }
 
 void HandleEvent(const SDL_Event& event)
@@ -153,6 +155,7 @@ void ClearKeys()
 
 void Close()
 {
+    open = false;
     ClosePad();
     ClearKeys();
     ForgetInputRefusals();
@@ -162,7 +165,7 @@ void Close()
 
 DirectionBits ReadInput(int source)
 {
-    if (!window::IsOpen()) {
+    if (!input::open) {
         if (diagnostics::FirstRefusal(input::ReadInputClosed)) PlatformLog("ReadInput: the platform is not initialised");
         return 0;
     }

@@ -37,6 +37,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
 #include "models/model_system.h"
+#include "render/letterbox.h"
 #include "render/renderer.h"
 #include "testscript/test_script.h"
 #include "window/desktop_scale.h"
@@ -45,7 +46,6 @@
 #include "window/instance_lock.h"
 #include "window/pacing.h"
 #include "window/stop_requests.h"
-#include "window/window.h"
 
 namespace {
 
@@ -266,8 +266,8 @@ bool CreateWindowAndContext()
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (!state.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const double scale = ChooseWindowScale();
-    const int width = static_cast<int>(std::lround(window::Width * scale));
-    const int height = static_cast<int>(std::lround(window::Height * scale));
+    const int width = static_cast<int>(std::lround(render::PictureWidth * scale));
+    const int height = static_cast<int>(std::lround(render::PictureHeight * scale));
     SetGLAttributes();
     state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!state.window) {
@@ -327,19 +327,6 @@ int FailInit()
 }
 
 }  // namespace
-
-namespace window {
-
-bool IsOpen() { return state.open; }
-
-bool DrawableSize(int& width, int& height)
-{
-    width = state.open ? state.drawableWidth : 0;
-    height = state.open ? state.drawableHeight : 0;
-    return state.open;
-}
-
-}  // namespace window
 
 int ChangeWindowMode(bool windowed)
 {
