@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "diagnostics/log.h"
-#include "render/folder_listing.h"
+#include "files/folder_listing.h"
 #include "render/shaders.h"
 #include "render/texture_path.h"
 #include "render/textures.h"
@@ -22,7 +22,7 @@ GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::strin
                          TextureCache& cache, GpuModel& model)
 {
     if (name.empty()) return white;
-    const TextureLookup lookup = FindTexture(folder, name, ListFolder);
+    const TextureLookup lookup = FindTexture(folder, name, files::ListFolder);
     const std::string& key = lookup.path.empty() ? name : lookup.path;
     for (const auto& entry : cache.loaded)
         if (entry.first == key) return entry.second ? entry.second : white;

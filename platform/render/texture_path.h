@@ -10,7 +10,7 @@
 // each first exactly, then ignoring case (Latin, Greek and Cyrillic letters).
 // A name that is not UTF-8 is tried as its raw bytes and as Windows-1252
 // text. Nothing outside the model's folder is ever opened. This core only
-// decides; the folder listing it runs on is given to it (folder_listing.h
+// decides; the folder listing it runs on is given to it (files/folder_listing.h
 // has the real one).
 #pragma once
 

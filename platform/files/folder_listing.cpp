@@ -2,9 +2,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "render/folder_listing.h"
+#include "files/folder_listing.h"
 
-namespace render {
+namespace files {
 
 bool ListFolder(const std::string& folder, std::vector<std::string>& names)
 {
@@ -20,4 +20,4 @@ bool ListFolder(const std::string& folder, std::vector<std::string>& names)
     return true;
 }
 
-}  // namespace render
+}  // namespace files
