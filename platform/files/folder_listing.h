@@ -1,5 +1,5 @@
 // folder_listing.h: the names in a folder, the file system's side of the
-// texture lookup (render/texture_path.h).
+// texture lookup (render/core/texture_path.h).
 #pragma once
 
 #include <string>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "render/letterbox.h"
+#include "render/core/letterbox.h"
 
 namespace desktop {
 namespace {

@@ -4,14 +4,14 @@
 // game controller), a 640x480 window with an OpenGL 3.3 core context, the
 // pacing decision, input, and the renderer. The window's framebuffer is never
 // multisampled: the renderer decides on anti-aliasing once it knows what it
-// runs on (render/antialiasing.h). The window opens hidden, scaled for a
+// runs on (render/core/antialiasing.h). The window opens hidden, scaled for a
 // high-density desktop (window/desktop_scale.h), and is shown once its
 // context works. Any failure undoes what was taken, in reverse, and says why
 // in one line. EndPlatform releases it all once, models and renderer first,
 // while the context they belong to still exists.
 //
 // Whatever size the window manager gives the window later, the renderer fits
-// the 640x480 picture into it (render/letterbox.h).
+// the 640x480 picture into it (render/core/letterbox.h).
 //
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
 // (forced on here) turn them into SDL_QUIT; window/stop_requests.h adds
@@ -37,8 +37,8 @@
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
 #include "models/model_system.h"
-#include "render/letterbox.h"
-#include "render/renderer.h"
+#include "render/core/letterbox.h"
+#include "render/gl/renderer.h"
 #include "testscript/test_script.h"
 #include "window/desktop_scale.h"
 #include "window/display_loss.h"

@@ -9,7 +9,7 @@
 #include "headless_gl.h"
 #include "models/model_system.h"
 #include "pixel_support.h"
-#include "render/antialiasing.h"
+#include "render/core/antialiasing.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "files/folder_listing.h"
-#include "render/camera.h"
-#include "render/texture_path.h"
+#include "render/core/camera.h"
+#include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 

@@ -17,7 +17,7 @@
 #include "assimp_scene.h"
 #include "character_shape.h"
 #include "files/folder_listing.h"
-#include "render/texture_path.h"
+#include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xwriter.h"
 

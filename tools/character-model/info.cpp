@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/folder_listing.h"
-#include "render/texture_path.h"
+#include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 

@@ -12,9 +12,9 @@
 // reversed.
 //
 // Size: the program draws a 640x480 picture whatever the drawable's size. It
-// is drawn into the picture's rectangle of the drawable (render/letterbox.h)
+// is drawn into the picture's rectangle of the drawable (render/core/letterbox.h)
 // at the drawable's full resolution, the projection keeping its 4:3 aspect,
-// and the bars around it show the background colour (render/frame_target.h
+// and the bars around it show the background colour (render/gl/frame_target.h
 // for both ways a frame reaches the window). A new drawable size makes the
 // frame target again.
 //
@@ -24,7 +24,7 @@
 // blends over what is already drawn (in draw order, nothing is sorted), and
 // fully transparent texels are not drawn at all; materials that cannot be
 // see-through are drawn with blending off. Anti-aliasing depends on the
-// renderer (render/antialiasing.h): frames go into a multisampled
+// renderer (render/core/antialiasing.h): frames go into a multisampled
 // framebuffer on a GPU and straight into the back buffer on a software
 // rasteriser; PresentFrame resolves the first before its swap.
 #include <epoxy/gl.h>
@@ -35,16 +35,16 @@
 
 #include "Platform.h"
 #include "diagnostics/log.h"
-#include "models/model_system.h"
 #include "diagnostics/report_once.h"
-#include "render/antialiasing.h"
-#include "render/camera.h"
-#include "render/frame_target.h"
-#include "render/letterbox.h"
-#include "render/model_gpu.h"
-#include "render/renderer.h"
-#include "render/shaders.h"
-#include "render/textures.h"
+#include "models/model_system.h"
+#include "render/core/antialiasing.h"
+#include "render/core/camera.h"
+#include "render/core/letterbox.h"
+#include "render/gl/frame_target.h"
+#include "render/gl/model_gpu.h"
+#include "render/gl/renderer.h"
+#include "render/gl/shaders.h"
+#include "render/gl/textures.h"
 
 namespace {
 

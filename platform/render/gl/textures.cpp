@@ -1,5 +1,5 @@
 // textures.cpp: decoding with stb_image and uploading to GL.
-#include "render/textures.h"
+#include "render/gl/textures.h"
 
 #include <cstdio>
 

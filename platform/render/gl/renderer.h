@@ -8,7 +8,7 @@ namespace render {
 // state. Drawable size in pixels (may exceed 640x480 on high-DPI screens).
 bool Init(int drawableWidth, int drawableHeight);
 // The window's drawable has a new size (the window manager resized it): the
-// 640x480 picture is fitted into it again (render/letterbox.h).
+// 640x480 picture is fitted into it again (render/core/letterbox.h).
 void SetDrawableSize(int drawableWidth, int drawableHeight);
 // Before the GL context goes: free every GL object.
 void Shutdown();

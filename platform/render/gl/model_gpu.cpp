@@ -1,14 +1,14 @@
 // model_gpu.cpp: vertex, index, texture and bone buffers of a model.
-#include "render/model_gpu.h"
+#include "render/gl/model_gpu.h"
 
 #include <cstddef>
 #include <utility>
 
 #include "diagnostics/log.h"
 #include "files/folder_listing.h"
-#include "render/shaders.h"
-#include "render/texture_path.h"
-#include "render/textures.h"
+#include "render/core/texture_path.h"
+#include "render/gl/shaders.h"
+#include "render/gl/textures.h"
 
 namespace render {
 

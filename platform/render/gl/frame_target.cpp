@@ -1,5 +1,5 @@
 // frame_target.cpp: see frame_target.h.
-#include "render/frame_target.h"
+#include "render/gl/frame_target.h"
 
 #include "diagnostics/log.h"
 

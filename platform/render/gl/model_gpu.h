@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Platform.h"
-#include "render/mesh_geometry.h"
-#include "render/shaders.h"
+#include "render/core/mesh_geometry.h"
+#include "render/gl/shaders.h"
 #include "xfile/model_data.h"
 
 namespace render {

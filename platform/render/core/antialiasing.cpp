@@ -1,5 +1,5 @@
 // antialiasing.cpp: see antialiasing.h.
-#include "render/antialiasing.h"
+#include "render/core/antialiasing.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,5 +1,5 @@
 // letterbox.cpp: the picture's rectangle in the drawable.
-#include "render/letterbox.h"
+#include "render/core/letterbox.h"
 
 #include <cstdint>
 

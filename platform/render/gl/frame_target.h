@@ -1,21 +1,21 @@
 // frame_target.h: the framebuffer a frame is drawn into, and its way to the
 // back buffer.
 //
-// With samples > 1 (a hardware renderer, see render/antialiasing.h) frames
+// With samples > 1 (a hardware renderer, see render/core/antialiasing.h) frames
 // are drawn into a multisampled framebuffer object of colour and depth
 // renderbuffers, and Resolve blits it into the back buffer before the swap.
 // With no samples the frame is drawn into the back buffer itself and Resolve
 // does nothing.
 //
 // Either way the 640x480 picture goes into its rectangle of the drawable
-// (render/letterbox.h): the multisampled framebuffer is as large as that
+// (render/core/letterbox.h): the multisampled framebuffer is as large as that
 // rectangle and is resolved into it, the bars around it cleared to the
 // background colour; in the back buffer the viewport is that rectangle.
 #pragma once
 
 #include <epoxy/gl.h>
 
-#include "render/letterbox.h"
+#include "render/core/letterbox.h"
 
 namespace render {
 

@@ -1,5 +1,5 @@
 // mesh_geometry.cpp: interleaving a model mesh and grouping its triangles by material.
-#include "render/mesh_geometry.h"
+#include "render/core/mesh_geometry.h"
 
 #include <algorithm>
 #include <cmath>

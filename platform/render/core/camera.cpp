@@ -1,5 +1,5 @@
 // camera.cpp: look-at, perspective and model placement, as Direct3D defines them.
-#include "render/camera.h"
+#include "render/core/camera.h"
 
 #include <cmath>
 #include <cstring>

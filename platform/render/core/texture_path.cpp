@@ -1,5 +1,5 @@
 // texture_path.cpp: texture names from model files made into files we may open.
-#include "render/texture_path.h"
+#include "render/core/texture_path.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,5 +1,5 @@
 // shaders.cpp: source, compilation and uniform look-up of the model program.
-#include "render/shaders.h"
+#include "render/gl/shaders.h"
 
 #include <string>
 
