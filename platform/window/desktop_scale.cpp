@@ -6,7 +6,7 @@
 
 #include "render/core/letterbox.h"
 
-namespace desktop {
+namespace window {
 namespace {
 
 constexpr double ReferenceDpi = 96.0;
@@ -30,7 +30,7 @@ double GdkScale(const char* text)
 double WindowScale(const ScaleHints& hints, int usableWidth, int usableHeight)
 {
     double scale = GdkScale(hints.gdkScale);
-    if (scale == 0.0 && std::isfinite(hints.xftDpi) && hints.xftDpi > 0.0) scale = hints.xftDpi / ReferenceDpi;
+    if (scale == 0.0 && std::isfinite(hints.desktopDpi) && hints.desktopDpi > 0.0) scale = hints.desktopDpi / ReferenceDpi;
     if (!(scale > 1.0)) return 1.0;
     if (scale > MaxScale) scale = MaxScale;
     scale = std::round(scale / Step) * Step;
@@ -42,4 +42,4 @@ double WindowScale(const ScaleHints& hints, int usableWidth, int usableHeight)
     return scale > 1.0 ? scale : 1.0;
 }
 
-}  // namespace desktop
+}  // namespace window

@@ -18,7 +18,7 @@
 // SIGHUP (the terminal that started the program closed) and what other
 // systems send instead. A failed start is also shown where a user without a
 // terminal sees it (PlatformShowStartupFailure). A lost X server ends the
-// program with one line (window/display_loss.h).
+// program with one line (window/window_system.h).
 //
 // The end-to-end test script (testscript/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
@@ -41,11 +41,11 @@
 #include "render/gl/renderer.h"
 #include "testscript/test_script.h"
 #include "window/desktop_scale.h"
-#include "window/display_loss.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
 #include "window/stop_requests.h"
+#include "window/window_system.h"
 
 namespace {
 
@@ -191,13 +191,13 @@ double ChooseWindowScale()
 {
     bool x11 = VideoDriverIs("x11");
     if (!state.windowed || !(x11 || VideoDriverIs("offscreen"))) return 1.0;
-    desktop::ScaleHints hints;
+    window::ScaleHints hints;
     hints.gdkScale = std::getenv("GDK_SCALE");
-    hints.xftDpi = x11 ? desktop::XftDpi() : 0.0;
+    hints.desktopDpi = x11 ? window::DesktopDpi() : 0.0;
     // The offscreen driver's "display" is made up: no limit from it.
     SDL_Rect usable{0, 0, 0, 0};
     if (x11 && SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-    return desktop::WindowScale(hints, usable.w, usable.h);
+    return window::WindowScale(hints, usable.w, usable.h);
 }
 
 void HandleEvent(const SDL_Event& event)
@@ -319,7 +319,7 @@ int FailInit()
     input::Close();
     stoprequests::Remove();
     DestroyWindow();
-    display::StopReportingLostConnection();
+    window::StopReportingLostDisplay();
     if (SDL_WasInit(0)) SDL_Quit();
     testscript::Unload();
     singleCopy.Release();
@@ -365,7 +365,7 @@ int InitPlatform()
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
-    display::ReportLostConnection(SDL_GetCurrentVideoDriver());
+    window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
     stoprequests::Install(state.window);
     SDL_ShowWindow(state.window);
@@ -438,7 +438,7 @@ int EndPlatform()
     testscript::Unload();
     stoprequests::Remove();
     DestroyWindow();
-    display::StopReportingLostConnection();
+    window::StopReportingLostDisplay();
     SDL_Quit();
     singleCopy.Release();
     ForgetWindowRefusals();

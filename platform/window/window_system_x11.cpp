@@ -1,14 +1,16 @@
-// display_loss_x11.cpp: see display_loss.h; the X11 case.
-#include "window/display_loss.h"
+// window_system_x11.cpp: see window_system.h; the X11 backend.
+#include "window/window_system.h"
 
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "diagnostics/log.h"
 
-namespace display {
+namespace window {
 namespace {
 
 XIOErrorHandler previous = nullptr;
@@ -28,14 +30,33 @@ int OnLostConnection(Display* connection)
 
 }  // namespace
 
-void ReportLostConnection(const char* videoDriver)
+// A short connection of its own, made once before the window opens (about
+// 0.25 ms): the resource is the server's, not a window's. Asked after SDL's
+// video start, whose connection stays open: a server that loses its last
+// client resets, and a bare X server with the demo as its only client would
+// then refuse SDL's connection for a moment.
+double DesktopDpi()
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 0.0;
+    double dpi = 0.0;
+    if (const char* value = XGetDefault(display, "Xft", "dpi")) {
+        char* end = nullptr;
+        dpi = std::strtod(value, &end);
+        if (end == value || !std::isfinite(dpi) || dpi < 0.0) dpi = 0.0;
+    }
+    XCloseDisplay(display);
+    return dpi;
+}
+
+void ReportLostDisplay(const char* videoDriver)
 {
     if (installed || !videoDriver || std::strcmp(videoDriver, "x11") != 0) return;
     previous = XSetIOErrorHandler(OnLostConnection);
     installed = true;
 }
 
-void StopReportingLostConnection()
+void StopReportingLostDisplay()
 {
     if (!installed) return;
     XSetIOErrorHandler(previous);
@@ -43,4 +64,4 @@ void StopReportingLostConnection()
     installed = false;
 }
 
-}  // namespace display
+}  // namespace window
