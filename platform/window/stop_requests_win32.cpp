@@ -52,7 +52,7 @@ LRESULT CALLBACK OnWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace
 
-void stoprequests::Install(SDL_Window* sdlWindow)
+void window::InstallStopRequests(SDL_Window* sdlWindow)
 {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     SDL_SysWMinfo info;
@@ -65,7 +65,7 @@ void stoprequests::Install(SDL_Window* sdlWindow)
     }
 }
 
-void stoprequests::Remove()
+void window::RemoveStopRequests()
 {
     if (window) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlWindowProc));
     window = nullptr;
@@ -74,4 +74,4 @@ void stoprequests::Remove()
 }
 
 // Every Windows request above is pushed as SDL_QUIT.
-bool stoprequests::Pending() { return false; }
+bool window::StopRequestPending() { return false; }

@@ -80,7 +80,7 @@ struct WindowState {
     int drawableHeight = 0;
 
     Pacing pacing = Pacing::Free;
-    pacing::DeadlineTimer timer;
+    window::DeadlineTimer timer;
     int64_t checkStart = 0;  // vsync: time of the first present of this check
     int checkFrames = 0;
 };
@@ -145,7 +145,7 @@ void UseTimer(int refreshHz)
     // Above 60 Hz a swap interval of 1 costs at most one short refresh after
     // the deadline and avoids tearing; at 60 Hz or below it would cap or
     // halve the rate.
-    SDL_GL_SetSwapInterval(refreshHz > pacing::FramesPerSecond ? 1 : 0);
+    SDL_GL_SetSwapInterval(refreshHz > window::FramesPerSecond ? 1 : 0);
     state.pacing = Pacing::Timer;
     state.timer.Reset();
 }
@@ -162,9 +162,9 @@ void ChoosePacing(bool probe)
         return;
     }
     int refresh = DisplayRefreshHz();
-    int interval = pacing::SwapIntervalFor(refresh);
+    int interval = window::SwapIntervalFor(refresh);
     if (interval > 0 && SDL_GL_SetSwapInterval(interval) == 0 &&
-        (!probe || pacing::SwapsWait(MeasureSwapPeriod(VsyncProbeFrames)))) {
+        (!probe || window::SwapsWait(MeasureSwapPeriod(VsyncProbeFrames)))) {
         state.pacing = Pacing::Vsync;
         state.checkFrames = 0;
         return;
@@ -226,14 +226,14 @@ void HandleEvent(const SDL_Event& event)
             break;
         }
     }
-    input::HandleEvent(event);
+    window::HandleInputEvent(event);
 }
 
 void DrainEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
-    if (stoprequests::Pending()) state.closed = true;
+    if (window::StopRequestPending()) state.closed = true;
 }
 
 void SetGLAttributes()
@@ -316,8 +316,8 @@ void ExcludeInvisibleVideoDrivers()
 int FailInit()
 {
     PlatformShowStartupFailure(Title);
-    input::Close();
-    stoprequests::Remove();
+    window::CloseInput();
+    window::RemoveStopRequests();
     DestroyWindow();
     window::StopReportingLostDisplay();
     if (SDL_WasInit(0)) SDL_Quit();
@@ -367,14 +367,14 @@ int InitPlatform()
     }
     window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
-    stoprequests::Install(state.window);
+    window::InstallStopRequests(state.window);
     SDL_ShowWindow(state.window);
     UpdateDrawableSize();
 
     state.closed = false;
     state.minimised = false;
     ChoosePacing(true);
-    input::Open();
+    window::OpenInput();
     if (!render::Init(state.drawableWidth, state.drawableHeight)) {
         PlatformLog("InitPlatform: the renderer could not start");
         return FailInit();
@@ -422,7 +422,7 @@ int PresentFrame()
         if (++state.checkFrames > VsyncCheckFrames) {
             int64_t period = (Now() - state.checkStart) / VsyncCheckFrames;
             state.checkFrames = 0;
-            if (!pacing::SwapsWait(period)) UseTimer(DisplayRefreshHz());
+            if (!window::SwapsWait(period)) UseTimer(DisplayRefreshHz());
         }
     }
     return 0;
@@ -434,9 +434,9 @@ int EndPlatform()
     state.open = false;
     models::ReleaseAll();
     render::Shutdown();
-    input::Close();
+    window::CloseInput();
     testscript::Unload();
-    stoprequests::Remove();
+    window::RemoveStopRequests();
     DestroyWindow();
     window::StopReportingLostDisplay();
     SDL_Quit();

@@ -25,7 +25,7 @@ const char* DecodeFailure()
 GLuint LoadTexture(const char* path, std::string& why)
 {
     long long size = 0;
-    std::FILE* file = OpenRegularFile(path, size, why);
+    std::FILE* file = files::OpenRegularFile(path, size, why);
     if (!file) return 0;
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_file(file, &width, &height, &channels)) {
