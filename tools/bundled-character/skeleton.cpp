@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/mat3x3.hpp>
 
-namespace character {
+namespace bundled_character {
 namespace {
 
 struct BoneInfo {
@@ -135,4 +135,4 @@ bool PlaceLeg(Pose& pose, bool left, const glm::dvec3& ankle, double footPitch)
     return true;
 }
 
-}  // namespace character
+}  // namespace bundled_character

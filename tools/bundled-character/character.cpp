@@ -9,7 +9,7 @@
 #include "body_mesh.h"
 #include "skeleton.h"
 
-namespace character {
+namespace bundled_character {
 namespace {
 
 // Every number is rounded to a millionth first: the text form then prints
@@ -176,4 +176,4 @@ bool BuildCharacter(xfile::ModelData& model, std::string& error)
     return true;
 }
 
-}  // namespace character
+}  // namespace bundled_character

@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     }
     xfile::ModelData model;
     std::string error;
-    if (!character::BuildCharacter(model, error) || !xwriter::WriteFile(model, encoding, argv[1], error)) {
+    if (!bundled_character::BuildCharacter(model, error) || !xwriter::WriteFile(model, encoding, argv[1], error)) {
         std::fprintf(stderr, "dxchara-generator: %s\n", error.c_str());
         return 1;
     }

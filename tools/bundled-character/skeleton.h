@@ -12,7 +12,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-namespace character {
+namespace bundled_character {
 
 enum Bone : int {
     BasePoint,  // the root, carries the travel of the moving animations
@@ -78,4 +78,4 @@ glm::dquat Euler(double pitch, double yaw, double roll);
 // false when the ankle is out of the leg's reach.
 bool PlaceLeg(Pose& pose, bool left, const glm::dvec3& ankle, double footPitch);
 
-}  // namespace character
+}  // namespace bundled_character

@@ -8,7 +8,7 @@
 #include "character_motion.h"
 #include "skeleton.h"
 
-namespace character {
+namespace bundled_character {
 
 // The program advances the animation AnimationStep ticks a frame and shows
 // 60 frames a second, so the file plays in real time at 60 * AnimationStep
@@ -32,4 +32,4 @@ struct Clip {
 // pose asks a leg for more than it can reach.
 bool BuildClips(std::vector<Clip>& clips, std::string& error);
 
-}  // namespace character
+}  // namespace bundled_character

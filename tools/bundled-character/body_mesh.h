@@ -8,7 +8,7 @@
 
 #include <glm/vec3.hpp>
 
-namespace character {
+namespace bundled_character {
 
 enum MaterialId : uint32_t {
     Skin,
@@ -44,4 +44,4 @@ struct BodyMesh {
 
 BodyMesh BuildBody();
 
-}  // namespace character
+}  // namespace bundled_character

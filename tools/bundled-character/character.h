@@ -5,7 +5,7 @@
 
 #include "xfile/model_data.h"
 
-namespace character {
+namespace bundled_character {
 
 // Builds the whole character: skeleton under "BasePoint", one skinned mesh,
 // and the animation sets Walk, Run, Jump, Wave, Stand (indices 0 to 4).
@@ -13,4 +13,4 @@ namespace character {
 // posed.
 bool BuildCharacter(xfile::ModelData& model, std::string& error);
 
-}  // namespace character
+}  // namespace bundled_character

@@ -15,7 +15,7 @@
 
 #include "skeleton.h"
 
-namespace character {
+namespace bundled_character {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -492,4 +492,4 @@ BodyMesh BuildBody()
     return std::move(b.mesh);
 }
 
-}  // namespace character
+}  // namespace bundled_character

@@ -12,7 +12,7 @@
 #include <initializer_list>
 #include <utility>
 
-namespace character {
+namespace bundled_character {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
@@ -278,4 +278,4 @@ bool BuildClips(std::vector<Clip>& clips, std::string& error)
     return true;
 }
 
-}  // namespace character
+}  // namespace bundled_character
