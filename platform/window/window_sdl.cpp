@@ -55,8 +55,9 @@ const char* const Title = "Character Demo";
 const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core context (update the driver)";
 // While minimised, messages are looked at this often. SDL_WaitEventTimeout
 // would poll every millisecond here (the offscreen driver, or any driver once
-// a pad is attached: measured 1.8 % of a core); 20 looks a second cost next
-// to nothing and still see a restore, a close or a signal at once to the eye.
+// a pad is attached: measured 1.8 % of a core); 20 looks a second cost about
+// 0.15 % (bench/bench_present.cpp, OneSecondMinimised) and still see a
+// restore, a close or a signal at once to the eye.
 constexpr int MinimisedPollMilliseconds = 50;
 // Presents timed while choosing vsync, and presents per later check that it
 // still waits.
