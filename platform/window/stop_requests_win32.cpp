@@ -8,7 +8,7 @@
 
 namespace {
 
-HWND window = nullptr;
+HWND subclassed = nullptr;  // the window whose procedure is ours
 WNDPROC sdlWindowProc = nullptr;  // SDL's own, which ours hands every message on to
 
 void PushQuit()
@@ -58,17 +58,17 @@ void window::InstallStopRequests(SDL_Window* sdlWindow)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_WINDOWS) {
-        window = info.info.win.window;
+        subclassed = info.info.win.window;
         sdlWindowProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OnWindowMessage)));
-        if (!sdlWindowProc) window = nullptr;
+            SetWindowLongPtrW(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OnWindowMessage)));
+        if (!sdlWindowProc) subclassed = nullptr;
     }
 }
 
 void window::RemoveStopRequests()
 {
-    if (window) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlWindowProc));
-    window = nullptr;
+    if (subclassed) SetWindowLongPtrW(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlWindowProc));
+    subclassed = nullptr;
     sdlWindowProc = nullptr;
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
