@@ -14,9 +14,9 @@
 #include "orientation.h"
 #include "output_files.h"
 #include "preview.h"
-#include "render/camera.h"
-#include "render/folder_listing.h"
-#include "render/texture_path.h"
+#include "render/core/camera.h"
+#include "files/folder_listing.h"
+#include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 
@@ -311,7 +311,7 @@ void CheckTextures(Report& report, const xfile::ModelData& model, const std::str
             for (const std::string& s : seen) again = again || s == material.texture;
             if (again) continue;
             seen.push_back(material.texture);
-            const render::TextureLookup lookup = render::FindTexture(folder, material.texture, render::ListFolder);
+            const render::TextureLookup lookup = render::FindTexture(folder, material.texture, files::ListFolder);
             const std::string rule = "texture \"" + lookup.readable + "\"";
             if (lookup.tried.empty())
                 report.Fail(rule, "names no file; the demo draws it untextured");

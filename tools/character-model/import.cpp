@@ -20,8 +20,8 @@
 #include "orientation.h"
 #include "output_files.h"
 #include "preview.h"
-#include "render/folder_listing.h"
-#include "render/texture_path.h"
+#include "files/folder_listing.h"
+#include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xwriter.h"
 
@@ -152,9 +152,9 @@ bool PlanTextures(const SourceScene& scene, xfile::ModelData& model, const Impor
             lacking.push_back(texture.written);
             continue;
         } else {
-            render::TextureLookup lookup = render::FindTexture(from, texture.written, render::ListFolder);
+            render::TextureLookup lookup = render::FindTexture(from, texture.written, files::ListFolder);
             if (lookup.path.empty() && UriDecoded(texture.written) != texture.written)  // glTF names images by URI
-                lookup = render::FindTexture(from, UriDecoded(texture.written), render::ListFolder);
+                lookup = render::FindTexture(from, UriDecoded(texture.written), files::ListFolder);
             if (lookup.path.empty() || SameFile(lookup.path, options.in)) {
                 notes.push_back("texture \"" + lookup.readable + "\": not found (looked for at " +
                                 (lookup.tried.empty() ? "nothing: it names no file" : lookup.tried) + ")");

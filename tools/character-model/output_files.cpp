@@ -49,7 +49,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 {
     long long size = 0;
     std::string why;
-    std::FILE* file = OpenRegularFile(path.c_str(), size, why);
+    std::FILE* file = files::OpenRegularFile(path.c_str(), size, why);
     if (!file) {
         error = path + ": " + why;
         return false;
