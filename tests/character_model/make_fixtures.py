@@ -10,6 +10,8 @@ which swings 30 degrees about Z and back over two seconds. Its texture is
   banner_external.gltf  the image beside it as "Banner Skin.PNG", while the
                         file on disk is "banner skin.png" (a Windows artist's
                         case)
+  banner.glb            one binary file, the image in its buffer named
+                        "banner.glb" like the file itself
 
 player.b3d: a game's player character as Blitz3D files keep it: one
   timeline of frames, stand (1-20, a sway) then walk (21-40, legs swinging,
@@ -121,6 +123,30 @@ def write(name, image):
 
 
 write("banner_embedded.gltf", {"uri": "data:image/png;base64," + base64.b64encode(TEXTURE).decode()})
+
+
+def write_glb(name):
+    """The banner as one binary file, its image in the buffer, named (as an
+    exporter may name it) after the file itself."""
+    gltf = build({"name": name, "mimeType": "image/png"})
+    data = base64.b64decode(gltf["buffers"][0]["uri"].split(",", 1)[1])
+    while len(data) % 4:
+        data += b"\x00"
+    gltf["bufferViews"].append({"buffer": 0, "byteOffset": len(data), "byteLength": len(TEXTURE)})
+    gltf["images"][0]["bufferView"] = len(gltf["bufferViews"]) - 1
+    data += TEXTURE
+    while len(data) % 4:
+        data += b"\x00"
+    gltf["buffers"] = [{"byteLength": len(data)}]
+    text = json.dumps(gltf).encode()
+    while len(text) % 4:
+        text += b" "
+    body = struct.pack("<I", len(text)) + b"JSON" + text + struct.pack("<I", len(data)) + b"BIN\x00" + data
+    with open(name, "wb") as f:
+        f.write(b"glTF" + struct.pack("<II", 2, 12 + len(body)) + body)
+
+
+write_glb("banner.glb")
 write("banner_external.gltf", {"uri": "Banner%20Skin.PNG"})
 with open("banner skin.png", "wb") as f:
     f.write(TEXTURE)

@@ -11,6 +11,9 @@ add_executable(character_model_tests
   ${CMAKE_CURRENT_LIST_DIR}/convert_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/character_shape_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/import_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clips_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output_files_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/hostile_input_test.cpp
   ${PROJECT_SOURCE_DIR}/tests/render/pixel_support.cpp)
 target_include_directories(character_model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/render)
 target_compile_definitions(character_model_tests PRIVATE
@@ -21,5 +24,6 @@ target_compile_definitions(character_model_tests PRIVATE
   RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
 target_link_libraries(character_model_tests PRIVATE character_model_tool platform_internal gl_test_support PkgConfig::EPOXY PkgConfig::STB
   GTest::gtest)
+leak_check_gl_programs(character_model_tests TOOL)
 add_dependencies(character_model_tests character-model dxchara)
 gtest_discover_tests(character_model_tests PROPERTIES TIMEOUT 300)

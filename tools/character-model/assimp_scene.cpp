@@ -259,19 +259,29 @@ struct Builder {
     }
 
     // The file's own name for an embedded image when it has one, else
-    // "texture<N>.<its format>"; output_files.h keeps it inside OUT's folder.
+    // "texture<N>", with its format's extension when the name lacks an image's
+    // (an exporter may name the image after the scene file: "hero.glb");
+    // output_files.h keeps it inside OUT's folder.
     std::string EmbeddedName(const aiTexture& image, int index)
     {
         std::string name = image.mFilename.C_Str();
         const size_t slash = name.find_last_of("/\\");
         if (slash != std::string::npos) name.erase(0, slash + 1);
-        if (name.empty() || name.find('.') == std::string::npos || name.find_first_not_of('.') == std::string::npos) {
-            std::string hint;
-            for (const char* c = image.achFormatHint; *c && hint.size() < 8; ++c)
-                if (std::isalnum(static_cast<unsigned char>(*c))) hint += *c;
-            name = "texture" + std::to_string(index) + "." + (hint.empty() ? "png" : hint);
+        if (name.find_first_not_of('.') == std::string::npos) name = "texture" + std::to_string(index);
+        const size_t dot = name.find_last_of('.');
+        std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+        for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+        static const char* const images[] = {"png", "jpg", "jpeg", "bmp", "tga", "gif", "psd", "hdr", "pic", "pnm"};
+        if (std::find(std::begin(images), std::end(images), extension) != std::end(images)) return name;
+        std::string hint;
+        for (const char* c = image.achFormatHint; *c && hint.size() < 8; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) hint += char(std::tolower(static_cast<unsigned char>(*c)));
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image.pcData);
+        if (image.mHeight == 0 && image.mWidth >= 4) {  // the bytes tell better than a hint
+            if (bytes[0] == 0x89 && bytes[1] == 'P') hint = "png";
+            if (bytes[0] == 0xFF && bytes[1] == 0xD8) hint = "jpg";
         }
-        return name;
+        return (dot == std::string::npos ? name : name.substr(0, dot)) + "." + (hint.empty() ? "png" : hint);
     }
 
     xfile::Material MaterialOf(const aiMaterial* source)
@@ -452,6 +462,10 @@ std::string Refusal(const std::string& path, const std::string& message)
     for (char c : message) line += c == '\n' || c == '\r' ? ' ' : c;
     while (!line.empty() && line.back() == ' ') line.pop_back();
     std::string hint;
+    if (line.find("bad_alloc") != std::string::npos)
+        return path + ": Assimp ran out of the " + std::to_string(AssimpLimits.memoryBytes >> 20) +
+               " MiB of memory it may take (nodes that share their children unfold into too many, or counts "
+               "beyond what the file holds: export it again)";
     if (line.find("No suitable reader") != std::string::npos || line.find("nknown file format") != std::string::npos)
         hint = "Assimp does not read this kind of file: export the model as glTF 2.0 (.glb), FBX or Collada";
     else if (line.find("Unable to open") != std::string::npos || line.find("ailed to open") != std::string::npos ||
@@ -524,9 +538,9 @@ bool ReadSourceScene(const std::string& path, SourceScene& scene, std::string& e
         if (result.empty()) why = path + ": its model cannot be written as .X";
         return !result.empty();
     };
-    if (!RunInChild(work, AssimpLimits, "Assimp, reading " + path, packed, error)) {
-        if (error.rfind("Assimp, reading", 0) == 0)
-            error += " (a frame tree too deep for its recursion, or a damaged file: export it again, as glTF 2.0 "
+    if (!RunInChild(work, AssimpLimits, "Assimp reading " + path, packed, error)) {
+        if (error.rfind("Assimp reading", 0) == 0)
+            error += ": a frame tree too deep for its recursion, or a damaged file (export it again, as glTF 2.0 "
                      "(.glb) if you can)";
         return false;
     }
