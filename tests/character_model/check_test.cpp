@@ -278,8 +278,10 @@ TEST(CharacterModelInfo, ShowsTheTreeTheMeshesAndTheSetsInFileOrder)
              "frames: 18\n  \"BasePoint\"\n    \"Hips\"\n      \"Spine\"\n",
              "0 \"Body\" on frame \"BasePoint\": 4075 vertices, 8032 faces (8032 triangles), 17 bones, 10 materials",
              "animation sets: 5, 12000 ticks a second\n",
-             "  1 \"Run\": 18 frames animated, 8000 ticks, 0.667 s at its own rate, 0.667 s in the demo  <- moving\n",
-             "  4 \"Stand\": 18 frames animated, 48000 ticks, 4.000 s at its own rate, 4.000 s in the demo  <- standing\n",
+             "  1 \"Run\": 18 frames animated, keys 0-8000 (41 key times), 8000 ticks, 0.667 s at its own rate, "
+             "0.667 s in the demo  <- moving\n",
+             "  4 \"Stand\": 18 frames animated, keys 0-48000 (241 key times), 48000 ticks, 4.000 s at its own rate, "
+             "4.000 s in the demo  <- standing\n",
          })
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\nin:\n" << run.output;
 }
