@@ -322,24 +322,11 @@ bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string&
 
 void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes)
 {
-    // What BasePoint must hold: the skinned bones, or the meshes' frames.
-    std::vector<int> held;
-    for (const xfile::Mesh& mesh : model.meshes)
-        for (const xfile::SkinBone& bone : mesh.bones)
-            if (bone.frame >= 0) held.push_back(bone.frame);
-    if (held.empty())
-        for (const xfile::Mesh& mesh : model.meshes)
-            if (mesh.frame >= 0) held.push_back(mesh.frame);
-
-    auto isAbove = [&](int above, int frame) {
-        for (int f = frame; f >= 0; f = model.frames[size_t(f)].parent)
-            if (f == above) return true;
-        return false;
-    };
+    const std::vector<int> held = HeldFrames(model);
     for (size_t i = 0; i < model.frames.size(); ++i) {
         if (model.frames[i].name != "BasePoint") continue;
         bool holdsAll = !held.empty();
-        for (int f : held) holdsAll = holdsAll && isAbove(int(i), f);
+        for (int f : held) holdsAll = holdsAll && IsAncestor(model, int(i), f);
         if (holdsAll) {
             notes.push_back("BasePoint: the model's own, above its skeleton, kept");
             return;
@@ -350,9 +337,7 @@ void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes)
     }
 
     // The lowest frame above (or at) everything held; -1 when nothing is held by a frame.
-    int root = held.empty() ? -1 : held[0];
-    for (int f : held)
-        while (root >= 0 && !isAbove(root, f)) root = model.frames[size_t(root)].parent;
+    int root = SkeletonRoot(model);
 
     xfile::Frame base;
     base.name = "BasePoint";

@@ -273,7 +273,7 @@ WindingEstimate EstimateWinding(const std::vector<PosedTriangle>& triangles)
     return winding;
 }
 
-int SkeletonRoot(const xfile::ModelData& model)
+std::vector<int> HeldFrames(const xfile::ModelData& model)
 {
     std::vector<int> held;
     for (const xfile::Mesh& mesh : model.meshes)
@@ -282,6 +282,12 @@ int SkeletonRoot(const xfile::ModelData& model)
     if (held.empty())
         for (const xfile::Mesh& mesh : model.meshes)
             if (mesh.frame >= 0) held.push_back(mesh.frame);
+    return held;
+}
+
+int SkeletonRoot(const xfile::ModelData& model)
+{
+    const std::vector<int> held = HeldFrames(model);
     int root = held.empty() ? -1 : held[0];
     for (int f : held)
         while (root >= 0 && !IsAncestor(model, root, f)) root = model.frames[size_t(root)].parent;

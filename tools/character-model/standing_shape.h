@@ -102,8 +102,11 @@ struct WindingEstimate {
 };
 WindingEstimate EstimateWinding(const std::vector<PosedTriangle>& triangles);
 
-// The lowest frame above (or at) every skinned bone, or every mesh's frame
-// when nothing is skinned: where a skeleton's travel shows; -1 for none.
+// The frames that move the meshes: the skinned bones, or the meshes' own
+// frames when nothing is skinned (what BasePoint must be above).
+std::vector<int> HeldFrames(const xfile::ModelData& model);
+// The lowest frame above (or at) all of them: where a skeleton's travel
+// shows; -1 for none.
 int SkeletonRoot(const xfile::ModelData& model);
 
 // True when `ancestor` is `frame` or above it.
