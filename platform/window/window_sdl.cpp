@@ -332,26 +332,27 @@ int FailInit()
     return -1;
 }
 
+// A choice for the next run, refused (once a run) while the window is open.
+bool RefusedWhileOpen(const char* operation)
+{
+    if (!state.open) return false;
+    if (diagnostics::FirstRefusal(operation))
+        PlatformLog("%s: refused, the window is already open (call it before InitPlatform)", operation);
+    return true;
+}
+
 }  // namespace
 
 int ChangeWindowMode(bool windowed)
 {
-    if (state.open) {
-        if (diagnostics::FirstRefusal(ChangeWindowModeName))
-            PlatformLog("ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
-        return -1;
-    }
+    if (RefusedWhileOpen(ChangeWindowModeName)) return -1;
     state.windowed = windowed;
     return 0;
 }
 
 int ChangeToOffscreen()
 {
-    if (state.open) {
-        if (diagnostics::FirstRefusal(ChangeToOffscreenName))
-            PlatformLog("ChangeToOffscreen: refused, the window is already open (call it before InitPlatform)");
-        return -1;
-    }
+    if (RefusedWhileOpen(ChangeToOffscreenName)) return -1;
     state.offscreen = true;
     return 0;
 }
