@@ -86,6 +86,12 @@
 //   the Xft.dpi resource over 96) and the picture is drawn at the full
 //   resolution of its pixels.
 //
+// Pictures
+//   A program that makes pictures rather than shows them (a model tool's
+//   preview) calls ChangeToOffscreen before InitPlatform: it then draws the
+//   same 640x480 picture unseen, needing no display and holding no lock, and
+//   reads each frame with ReadFramePixels before presenting it (or instead).
+//
 // Threads
 //   Every call must come from the thread that called InitPlatform.
 //
