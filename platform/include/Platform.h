@@ -146,7 +146,7 @@ constexpr int AnimationSourceSelf = -1;
 
 // Choose a window (true) or full screen at the desktop's mode (false); before InitPlatform only. 0, or -1 when refused.
 int ChangeWindowMode(bool windowed);
-// Make the next InitPlatform draw unseen, for a program that makes pictures rather than shows them (a model tool's preview): no window on any display and no display needed (SDL's offscreen driver), exactly 640x480, no single-copy lock (it may run beside another copy or the program itself), no pacing, no signal handling; before InitPlatform only, for that run alone. 0, or -1 when refused.
+// Make the next InitPlatform draw unseen, for a program that makes pictures rather than shows them (a model tool's preview): exactly 640x480, never shown (SDL's offscreen driver, which needs no display; on Windows, which lacks it, a hidden window), no single-copy lock (it may run beside another copy or the program itself), no pacing, no signal handling; before InitPlatform only, for that run alone. 0, or -1 when refused.
 int ChangeToOffscreen();
 // Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3, another copy running, no private folder for the single-copy lock: the diagnostic says which).
 int InitPlatform();

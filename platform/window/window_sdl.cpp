@@ -318,6 +318,14 @@ void ExcludeInvisibleVideoDrivers()
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
+// SDL's offscreen driver draws with OpenGL through EGL, which Windows lacks:
+// there an unseen run draws into a window of the desktop that is never shown.
+#ifdef _WIN32
+constexpr bool OffscreenDriverDrawsGL = false;
+#else
+constexpr bool OffscreenDriverDrawsGL = true;
+#endif
+
 // Undo a failed InitPlatform from whatever point it reached.
 int FailInit()
 {
@@ -381,7 +389,7 @@ int InitPlatform()
     // start-up calls it in a GUI program too), so SDL's main wrapper, which
     // would make every program include an SDL header, is not used.
     SDL_SetMainReady();
-    if (state.offscreen)
+    if (state.offscreen && OffscreenDriverDrawsGL)
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         ExcludeInvisibleVideoDrivers();

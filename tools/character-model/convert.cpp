@@ -65,7 +65,7 @@ int RunConvert(const std::vector<std::string>& args)
         std::fprintf(stderr, "character-model: %s: %s\n", files[1].c_str(), error.c_str());
         return 1;
     }
-    if (!ReplaceFile(files[1], bytes, error)) {
+    if (!WriteWholeFile(files[1], bytes, error)) {
         std::fprintf(stderr, "character-model: %s\n", error.c_str());
         return 1;
     }

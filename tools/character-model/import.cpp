@@ -373,7 +373,7 @@ bool Import(const ImportOptions& options)
 
     std::vector<uint8_t> bytes;
     if (!xwriter::Write(model, xwriter::Encoding::Text, bytes, error)) return Fail(options.out + ": " + error);
-    if (!folder.WriteAll(error) || !ReplaceFile(options.out, bytes, error)) return Fail(error);
+    if (!folder.WriteAll(error) || !WriteWholeFile(options.out, bytes, error)) return Fail(error);
     for (const std::string& line : DescribeSets(scene)) std::printf("note  import: set %s\n", line.c_str());
     for (size_t i = 0; i < notes.size(); ++i)
         if (std::find(notes.begin(), notes.begin() + long(i), notes[i]) == notes.begin() + long(i))

@@ -128,7 +128,7 @@ bool OutputFolder::WriteAll(std::string& error)
 {
     for (const Planned& p : planned_) {
         if (!p.write) continue;
-        if (!ReplaceFile(folder_ + p.name, p.bytes, error)) return false;
+        if (!WriteWholeFile(folder_ + p.name, p.bytes, error)) return false;
         done_.push_back("wrote " + folder_ + p.name);
     }
     return true;

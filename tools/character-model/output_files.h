@@ -22,7 +22,7 @@
 namespace character_model {
 
 // Writes `bytes` to `path` as above. False with a one-line reason.
-bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 
 // A whole regular file's bytes (a pipe or a device is refused, never waited
 // on). False with a one-line reason.

@@ -27,7 +27,7 @@ mode_t ModeFor(const std::string& path)
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
     const std::string folder = FolderOf(path);
     const std::string name = path.substr(folder.size());

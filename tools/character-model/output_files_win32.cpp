@@ -22,7 +22,7 @@ std::string Reason(DWORD code)
 
 }  // namespace
 
-bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
     const std::filesystem::path target = std::filesystem::u8path(path);
     std::wstring temporary;

@@ -121,7 +121,7 @@ bool WritePreview(const std::string& model, const std::string& png, std::string&
         error = "the picture could not be made into a PNG";
         return false;
     }
-    if (!ReplaceFile(png, bytes, error)) return false;
+    if (!WriteWholeFile(png, bytes, error)) return false;
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return true;
 }
