@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,14 +125,6 @@ bool ReadBack(const std::vector<uint8_t>& bytes, xfile::ModelData& out, std::str
     return xfile::ReadBuffer(bytes.data(), bytes.size(), "written.x", out, error);
 }
 
-// Bitwise equality of two arrays of plain values (floats compared exactly,
-// NaN patterns and signed zeros included).
-template <typename T>
-bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
 // Every encoding of one description reads back as that description, and
 // all readings agree with each other down to what the reader derives.
 void ExpectRoundTrips(const xfile::ModelData& model)
@@ -181,7 +172,7 @@ TEST(XWriterRoundTrip, SplitVerticesKeepTheirWeights)
                                  [&](const xfile::Mesh& m) { return m.name == want.name; });
         ASSERT_NE(body, read.meshes.end());
         const xfile::Mesh& got = *body;
-        EXPECT_TRUE(SameBytes(want.positions, got.positions));
+        EXPECT_TRUE(support::SameBytes(want.positions, got.positions));
         EXPECT_EQ(want.influenceBones, got.influenceBones);
         EXPECT_EQ(want.influenceWeights, got.influenceWeights);
     }
