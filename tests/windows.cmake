@@ -36,13 +36,9 @@ target_link_libraries(frame_tests PRIVATE platform_internal gl_test_support GTes
 add_dependencies(frame_tests dxchara)
 gtest_discover_tests(frame_tests ${WINDOWS_TEST_DISCOVERY})
 
-add_executable(render_pixel_tests
-  render/pixel_support.cpp render/render_pixel_test.cpp render/render_model_test.cpp)
-target_compile_definitions(render_pixel_tests PRIVATE
-  RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/render/fixtures"
-  RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
-target_link_libraries(render_pixel_tests PRIVATE platform_internal gl_test_support PkgConfig::EPOXY PkgConfig::STB
-  GTest::gtest)
+add_executable(render_pixel_tests render/render_pixel_test.cpp render/render_model_test.cpp)
+target_compile_definitions(render_pixel_tests PRIVATE RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/render/fixtures")
+target_link_libraries(render_pixel_tests PRIVATE pixel_test_support PkgConfig::EPOXY PkgConfig::STB)
 gtest_discover_tests(render_pixel_tests ${WINDOWS_TEST_DISCOVERY})
 
 # Windows' own stop requests (console control events, WM_CLOSE, the end of

@@ -12,13 +12,10 @@ target_link_libraries(render_cpu_tests PRIVATE platform_render_core GTest::gtest
 gtest_discover_tests(render_cpu_tests)
 
 add_executable(render_pixel_tests
-  ${CMAKE_CURRENT_LIST_DIR}/pixel_support.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_pixel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/render_model_test.cpp)
-target_compile_definitions(render_pixel_tests PRIVATE
-  RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
-  RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
-target_link_libraries(render_pixel_tests PRIVATE platform_internal gl_test_support PkgConfig::EPOXY PkgConfig::STB GTest::gtest)
+target_compile_definitions(render_pixel_tests PRIVATE RENDER_TEST_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+target_link_libraries(render_pixel_tests PRIVATE pixel_test_support PkgConfig::EPOXY PkgConfig::STB)
 gtest_discover_tests(render_pixel_tests)
 # The same pictures on the path a hardware renderer takes: a 4x multisampled
 # framebuffer resolved into the back buffer.
