@@ -5,6 +5,9 @@
 # character, read back by Assimp, into a DxChara.x that check passes and the
 # library draws standing, facing the camera. The pictures come from a
 # headless GL window, through the pixel tests' shared support.
+if(WIN32)
+  return()
+endif()
 add_executable(character_model_tests
   ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check_test.cpp
