@@ -344,8 +344,8 @@ int FailInit()
 bool RefusedWhileOpen(const char* operation)
 {
     if (!state.open) return false;
-    if (diagnostics::FirstRefusal(operation))
-        PlatformLog("%s: refused, the window is already open (call it before InitPlatform)", operation);
+    diagnostics::ReportRefusal({operation}, "%s: refused, the window is already open (call it before InitPlatform)",
+                               operation);
     return true;
 }
 
@@ -426,7 +426,7 @@ int InitPlatform()
 int ProcessMessages()
 {
     if (!state.open) {
-        if (diagnostics::FirstRefusal(ProcessMessagesName)) PlatformLog("ProcessMessages: the platform is not initialised");
+        diagnostics::ReportRefusal({ProcessMessagesName}, "ProcessMessages: the platform is not initialised");
         return -1;
     }
     testscript::BeforeProcessMessages();
@@ -442,7 +442,7 @@ int ProcessMessages()
 int PresentFrame()
 {
     if (!state.open) {
-        if (diagnostics::FirstRefusal(PresentFrameName)) PlatformLog("PresentFrame: the platform is not initialised");
+        diagnostics::ReportRefusal({PresentFrameName}, "PresentFrame: the platform is not initialised");
         return -1;
     }
     render::ResolveFrame();
