@@ -2,7 +2,8 @@
 //
 // Each line starts "ok", "FAIL" or "note", names the rule, and for a FAIL
 // says what is wrong and what the demo will do about it. "note" lines are
-// facts worth knowing that do not spoil the picture.
+// facts worth knowing that do not spoil the picture, and what the evidence
+// cannot decide (which way is up or front), pointing at the preview.
 #include "subcommands.h"
 
 #include <algorithm>

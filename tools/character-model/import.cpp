@@ -12,15 +12,16 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "assimp_scene.h"
 #include "character_shape.h"
 #include "clips.h"
+#include "files/folder_listing.h"
 #include "orientation.h"
 #include "output_files.h"
 #include "preview.h"
-#include "files/folder_listing.h"
 #include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xwriter.h"
