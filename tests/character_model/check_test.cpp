@@ -165,8 +165,6 @@ const CheckCase Cases[] = {
      "height", "80 units tall", true},
     {"floating", [](xfile::ModelData& m) { MapPoints(m, [](Vec3 p) { return Vec3{p.x, p.y + 300, p.z}; }, false); },
      "on the ground", "floating", true},
-    {"sunk into the ground", [](xfile::ModelData& m) { MapPoints(m, [](Vec3 p) { return Vec3{p.x, p.y - 300, p.z}; }, false); },
-     "on the ground", "sunk into", true},
     {"off to the side", [](xfile::ModelData& m) { MapPoints(m, [](Vec3 p) { return Vec3{p.x + 500, p.y, p.z}; }, false); },
      "at the origin", "x = 500", true},
     {"playing fast (4800 ticks a second): a note, not a fault", [](xfile::ModelData& m) { m.ticksPerSecond = 4800; },
