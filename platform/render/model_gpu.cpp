@@ -172,6 +172,17 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
     }
 }
 
+void UploadBones(const GpuModel& model)
+{
+    glBindBuffer(GL_TEXTURE_BUFFER, model.boneBuffer);
+    glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(model.boneStaging.size() * sizeof(BoneRows)),
+                    model.boneStaging.data());
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0 + BoneTextureUnit);
+    glBindTexture(GL_TEXTURE_BUFFER, model.boneTexture);
+    glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
+}
+
 void ReleaseModel(GpuModel& model)
 {
     for (GpuMesh& mesh : model.meshes) {

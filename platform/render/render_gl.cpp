@@ -105,9 +105,6 @@ bool Refuse(const char* operation)
 
 void DrawMeshes(const render::GpuModel& model)
 {
-    glActiveTexture(GL_TEXTURE0 + render::BoneTextureUnit);
-    glBindTexture(GL_TEXTURE_BUFFER, model.boneTexture);
-    glActiveTexture(GL_TEXTURE0 + render::MaterialTextureUnit);
     for (const render::GpuMesh& mesh : model.meshes) {
         if (!mesh.drawable) continue;
         glUniform1i(state.program.boneBase, static_cast<GLint>(mesh.firstBone * 3));
@@ -333,10 +330,7 @@ int DrawModel(int model)
         }
         return -1;
     }
-    glBindBuffer(GL_TEXTURE_BUFFER, gpu.boneBuffer);
-    glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(gpu.boneStaging.size() * sizeof(render::BoneRows)),
-                    gpu.boneStaging.data());
-    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    render::UploadBones(gpu);
 
     glUseProgram(state.program.program);
     if (state.cameraChanged) {
