@@ -2,18 +2,20 @@
 # How the software rasteriser's thread count (Mesa llvmpipe's LP_NUM_THREADS)
 # trades frame time against CPU for the platform's scene, at 640x480 and in a
 # window twice as large (GDK_SCALE=2): the curve the library's own choice of
-# threads (window/rasteriser_threads.h) is read from. Each count runs the
+# threads (render/rasteriser_threads.h) is read from. Each count runs the
 # demo's character scene (bench/scene_platform) unpaced for its frame time and
 # paced at 60 Hz for its CPU, in interleaved rounds on one Xvfb of our own.
-# "default" is Mesa's own choice, one thread per core.
+# The counts include the number of cores, Mesa's own choice, and "platform":
+# the library's choice, with LP_NUM_THREADS unset.
 #
 # Prints the median (min-max) over the rounds. Figures only: nothing here
 # passes or fails.
-# Usage: bench/rasteriser_threads.sh [build-dir]   (ROUNDS=5 THREADS="0 1 2 3 4 8 default" by default)
+# Usage: bench/rasteriser_threads.sh [build-dir]   (ROUNDS=5 THREADS="0 1 2 3 4 8 <cores> platform" SCALES="1 2" by default)
 set -euo pipefail
 build=$(realpath "${1:-build}")
 rounds=${ROUNDS:-5}
-threads=${THREADS:-0 1 2 3 4 8 default}
+threads=${THREADS:-0 1 2 3 4 8 $(nproc) platform}
+scales=${SCALES:-1 2}
 frames=${FRAMES:-300}
 pacedFrames=${PACED_FRAMES:-120}
 platform=$build/bench/scene_platform
@@ -29,8 +31,8 @@ trap cleanup EXIT
 cd "$work"
 cp "$build/demo/DxChara.x" DxChara.x
 
-# A screen large enough for the doubled window.
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>display 2>xvfb.log &
+# A screen large enough for a window three times as large; never reset, as a desktop's X server.
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset 3>display 2>xvfb.log &
 xvfb=$!
 for _ in $(seq 100); do [ -s display ] && break; sleep 0.1; done
 [ -s display ] || { echo "rasteriser_threads: Xvfb did not start" >&2; cat xvfb.log >&2; exit 1; }
@@ -45,23 +47,23 @@ results=$work/results.txt
 # Runs the scene at `count` threads and `scale`; records "round scale count frame cpu".
 run() {
   local scale=$1 count=$2 frame cpu setting=()
-  [ "$count" = default ] || setting=(LP_NUM_THREADS="$count")
+  [ "$count" = platform ] || setting=(LP_NUM_THREADS="$count")
   [ "$scale" = 1 ] || setting+=(GDK_SCALE="$scale")
-  read -r _ _ _ frame _ _ < <(env "${setting[@]}" PLATFORM_NO_PACING=1 "$platform" "${scene[@]}" "$frames" 2>/dev/null)
-  read -r _ _ _ _ _ cpu < <(env "${setting[@]}" "$platform" "${scene[@]}" "$pacedFrames" 2>/dev/null)
+  read -r _ _ _ frame _ < <(env "${setting[@]}" PLATFORM_NO_PACING=1 "$platform" "${scene[@]}" "$frames" 2>/dev/null)
+  read -r _ _ _ _ _ cpu _ < <(env "${setting[@]}" "$platform" "${scene[@]}" "$pacedFrames" 2>/dev/null)
   echo "$round $scale $count $frame $cpu" >> "$results"
 }
 
 for round in $(seq "$rounds"); do
   runs=()
-  for scale in 1 2; do for count in $threads; do runs+=("$scale $count"); done; done
+  for scale in $scales; do for count in $threads; do runs+=("$scale $count"); done; done
   offset=$(( (round - 1) % ${#runs[@]} ))  # rotate, so no count always runs first
   for r in "${runs[@]:$offset}" "${runs[@]:0:$offset}"; do run $r; done
 done
 
 echo "rasteriser threads on $(nproc) cores, $rounds interleaved rounds; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "unpaced frame in ms and CPU paced at 60 Hz in % of one core, median (min-max) over the rounds"
-awk -v threads="$threads" '
+awk -v threads="$threads" -v scales="$scales" '
   { frame[$2, $3] = frame[$2, $3] " " $4; cpu[$2, $3] = cpu[$2, $3] " " $5 }
   function stat(text, scale,   list, k, i, j, t) {
     k = split(text, list, " ")
@@ -71,8 +73,9 @@ awk -v threads="$threads" '
   END {
     printf "%-10s %-8s %-22s %-22s\n", "window", "threads", "unpaced frame, ms", "paced CPU, % core"
     n = split(threads, counts, " ")
-    for (scale = 1; scale <= 2; scale++)
+    k = split(scales, factors, " ")
+    for (s = 1; s <= k; s++)
       for (i = 1; i <= n; i++)
-        printf "%-10s %-8s %-22s %-22s\n", scale == 1 ? "640x480" : "1280x960", counts[i],
-               stat(frame[scale, counts[i]], 0.001), stat(cpu[scale, counts[i]], 0.006)
+        printf "%-10s %-8s %-22s %-22s\n", (640 * factors[s]) "x" (480 * factors[s]), counts[i],
+               stat(frame[factors[s], counts[i]], 0.001), stat(cpu[factors[s], counts[i]], 0.006)
   }' "$results"

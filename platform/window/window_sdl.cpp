@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,6 +38,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
 #include "models/model_system.h"
+#include "render/rasteriser_threads.h"
 #include "render/renderer.h"
 #include "testscript/test_script.h"
 #include "window/desktop_scale.h"
@@ -260,6 +262,27 @@ void DestroyWindow()
     state.window = nullptr;
 }
 
+// The rasteriser threads a software GL driver was last asked for
+// (render/rasteriser_threads.h), kept so that a later start, at another size,
+// tells the library's own value in the environment from a user's.
+bool choseThreads = false;
+char chosenThreads[16] = "";
+
+// Before the window exists: its GL set-up starts the driver, which reads the
+// variable once. A user's own value is left as it is.
+void ChooseRasteriserThreads(int width, int height)
+{
+    const char* current = SDL_getenv(render::RasteriserThreadsVariable);
+    if (current && !(choseThreads && std::strcmp(current, chosenThreads) == 0)) return;
+    long long pixels = static_cast<long long>(width) * height;
+    SDL_DisplayMode desktop;
+    if (!state.windowed && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+        pixels = static_cast<long long>(desktop.w) * desktop.h;
+    std::snprintf(chosenThreads, sizeof chosenThreads, "%d", render::RasteriserThreadsFor(pixels, SDL_GetCPUCount()));
+    SDL_setenv(render::RasteriserThreadsVariable, chosenThreads, 1);
+    choseThreads = true;
+}
+
 // The window (hidden until its context works) and its current context.
 bool CreateWindowAndContext()
 {
@@ -269,6 +292,7 @@ bool CreateWindowAndContext()
     const int width = static_cast<int>(std::lround(window::Width * scale));
     const int height = static_cast<int>(std::lround(window::Height * scale));
     SetGLAttributes();
+    ChooseRasteriserThreads(width, height);
     state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!state.window) {
         PlatformLog("InitPlatform: cannot open the window: %s", SDL_GetError());
