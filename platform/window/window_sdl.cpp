@@ -1,8 +1,10 @@
 // window_sdl.cpp: the window, its messages and presentation, on SDL2.
 //
-// InitPlatform takes, in order: the single-copy lock, SDL (video, joystick,
-// game controller), a 640x480 window with an OpenGL 3.3 core context, the
-// pacing decision, input, and the renderer. The window's framebuffer is never
+// InitPlatform takes, in order: the single-copy lock, SDL's video, the
+// software rasteriser's threads (render/rasteriser_threads.h), a 640x480
+// window with an OpenGL 3.3 core context, the pacing decision, input, and the
+// renderer. The game pad subsystems start after the first frame is shown, so
+// the first picture does not wait for them. The window's framebuffer is never
 // multisampled: the renderer decides on anti-aliasing once it knows what it
 // runs on (render/antialiasing.h). The window opens hidden, scaled for a
 // high-density desktop (window/desktop_scale.h), and is shown once its
@@ -76,6 +78,7 @@ struct WindowState {
     bool windowed = true;
     bool closed = false;     // the run was asked to end
     bool minimised = false;  // wait instead of spinning
+    bool padsStarted = false;  // after the first frame (input::StartPads)
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     int drawableWidth = 0;
@@ -398,7 +401,7 @@ int InitPlatform()
     // would make every program include an SDL header, is not used.
     SDL_SetMainReady();
     ExcludeInvisibleVideoDrivers();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
@@ -410,6 +413,7 @@ int InitPlatform()
 
     state.closed = false;
     state.minimised = false;
+    state.padsStarted = false;
     ChoosePacing(true);
     input::Open();
     if (!render::Init(state.drawableWidth, state.drawableHeight)) {
@@ -452,6 +456,10 @@ int PresentFrame()
     // would have drawn it by now, so make sure it is drawn here too.
     glFlush();
     testscript::AfterPresent();
+    if (!state.padsStarted) {
+        state.padsStarted = true;
+        input::StartPads();
+    }
     if (state.pacing == Pacing::Vsync) {
         // Vsync can stop waiting later (another display, a compositor that
         // skips hidden windows); keep checking and fall back to the timer.
