@@ -2,7 +2,7 @@
 # How the software rasteriser's thread count (Mesa llvmpipe's LP_NUM_THREADS)
 # trades frame time against CPU for the platform's scene, at 640x480 and in a
 # window twice as large (GDK_SCALE=2): the curve the library's own choice of
-# threads (render/rasteriser_threads.h) is read from. Each count runs the
+# threads (render/core/rasteriser_threads.h) is read from. Each count runs the
 # demo's character scene (bench/scene_platform) unpaced for its frame time and
 # paced at 60 Hz for its CPU, in interleaved rounds on one Xvfb of our own.
 # The counts include the number of cores, Mesa's own choice, and "platform":

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-namespace input {
+namespace window {
 
 // A pad axis sets its direction bit only past 35 % of full scale either way
 // (11468 of 32767): worn sticks rest well inside that, and a deliberate push
@@ -12,7 +12,7 @@ namespace input {
 constexpr int PadDeadZone = 11468;
 
 // After SDL's video is up: no keys held, no pad yet.
-void Open();
+void OpenInput();
 // After the first frame is shown: SDL's pad subsystems started and the first
 // pad, if any, opened. Starting them costs a few milliseconds that the first
 // picture need not wait for; a pad held at start-up counts from the second
@@ -20,10 +20,8 @@ void Open();
 // is read.
 void StartPads();
 // Key presses, focus changes and pads coming and going, as SDL reports them.
-void HandleEvent(const SDL_Event& event);
-// Forget every held key (the window lost the keyboard).
-void ClearKeys();
+void HandleInputEvent(const SDL_Event& event);
 // Before SDL goes: close the pad, forget everything.
-void Close();
+void CloseInput();
 
-}  // namespace input
+}  // namespace window

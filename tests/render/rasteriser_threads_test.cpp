@@ -1,7 +1,7 @@
 // How many threads a software rasteriser is asked for, by drawable size and cores.
 #include <gtest/gtest.h>
 
-#include "render/rasteriser_threads.h"
+#include "render/core/rasteriser_threads.h"
 
 namespace {
 

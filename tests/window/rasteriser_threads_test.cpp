@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "render/rasteriser_threads.h"
+#include "render/core/rasteriser_threads.h"
 #include "window_test_support.h"
 
 namespace {
