@@ -207,29 +207,41 @@ awk -v rounds="$rounds" '
     sorted(list, n)
     return sprintf("+" format " (" format "-" format ")", middle(list, n), list[1], list[n])
   }
-  function row(name, bare, peer, platform, toPeer, toBare, target) {
-    printf "%-40s %-20s %-20s %-20s %-18s %-18s %s\n", name, bare, peer, platform, toPeer, toBare, target
+  function row(name, bare, peer, platform, toPeer, toBare, target, verdict) {
+    printf "%-40s %-20s %-20s %-20s %-18s %-18s %-17s %s\n", name, bare, peer, platform, toPeer, toBare, target, verdict
+  }
+  # Whether the median (the first number of a cell) meets "<= limit", and by how much: in % of
+  # the limit for a ratio, in the unit of the cell for a difference.
+  function verdict(cell, limit, unit,   value, by) {
+    if (cell == "-") return "no figure"
+    value = cell + 0
+    by = unit == "" ? sprintf("%.0f %%", 100 * (value > limit ? value - limit : limit - value) / limit) \
+                    : sprintf("%g%s", value > limit ? value - limit : limit - value, unit)
+    return value <= limit ? "met, " by " to spare" : "NOT met, " by " over"
   }
   # A row of measure m: the platform as program p (scene_platform or the demo), the bare program as measure bm.
-  function measured(name, m, p, bm, scale, format, target) {
-    row(name, stat(bm, "bare", scale, format), stat(m, "peer", scale, format), stat(m, p, scale, format),
-        ratio(m, p, m, "peer"), ratio(m, p, bm, "bare"), target)
+  # A row of measure m judged against the peer ("peer", target <= limit of peer) or the bare
+  # program ("bare", <= limit of bare).
+  function measured(name, m, p, bm, scale, format, against, limit,   toPeer, toBare) {
+    toPeer = ratio(m, p, m, "peer"); toBare = ratio(m, p, bm, "bare")
+    row(name, stat(bm, "bare", scale, format), stat(m, "peer", scale, format), stat(m, p, scale, format), toPeer, toBare,
+        sprintf("<= %.2f of %s", limit, against), verdict(against == "peer" ? toPeer : toBare, limit, ""))
   }
   END {
-    row("measure", "bare SDL+GL", "Irrlicht (peer)", "platform", "platform/peer", "platform/bare", "target")
+    row("measure", "bare SDL+GL", "Irrlicht (peer)", "platform", "platform/peer", "platform/bare", "target", "verdict")
     ms = 0.001; pct = 60 / 10000  # CPU us per frame -> % of one core at 60 frames a second
-    measured("unpaced frame, Testwuson.X, ms", "frame-wuson", "platform", "frame-clear", ms, "%.2f", "<= 0.80 of peer")
-    measured("unpaced frame, DxChara.x, ms", "frame-character", "platform", "frame-clear", ms, "%.2f", "<= 0.80 of peer")
-    measured("CPU paced at 60 Hz, Testwuson.X, % core", "cpu-paced-wuson", "platform", "cpu-paced-clear", pct, "%.1f", "<= 0.60 of peer")
-    measured("CPU paced at 60 Hz, DxChara.x, % core", "cpu-paced-character", "platform", "cpu-paced-clear", pct, "%.1f", "<= 0.60 of peer")
-    measured("first frame, warm shader cache, ms", "first-warm", "demo", "first-warm", ms, "%.0f", "<= 1.00 of peer")
-    measured("  the same, against the bare stack", "first-warm", "demo", "first-warm", ms, "%.0f", "<= 1.10 of bare")
-    measured("first frame, cold shader cache, ms", "first-cold", "demo", "first-cold", ms, "%.0f", "<= 1.00 of peer")
-    measured("  the same, against the bare stack", "first-cold", "demo", "first-cold", ms, "%.0f", "<= 1.20 of bare")
-    measured("peak RSS, MiB", "rss", "demo", "rss", 1 / 1024, "%.0f", "<= 1.00 of peer")
-    row("  the same, against the bare stack", stat("rss", "bare", 1 / 1024, "%.0f"), stat("rss", "peer", 1 / 1024, "%.0f"),
-        stat("rss", "demo", 1 / 1024, "%.0f"), ratio("rss", "demo", "rss", "peer"),
-        difference("rss", "demo", "rss", "bare", 1 / 1024, "%.0f"), "<= bare + 15")
+    measured("unpaced frame, Testwuson.X, ms", "frame-wuson", "platform", "frame-clear", ms, "%.2f", "peer", 0.80)
+    measured("unpaced frame, DxChara.x, ms", "frame-character", "platform", "frame-clear", ms, "%.2f", "peer", 0.80)
+    measured("CPU paced at 60 Hz, Testwuson.X, % core", "cpu-paced-wuson", "platform", "cpu-paced-clear", pct, "%.1f", "peer", 0.60)
+    measured("CPU paced at 60 Hz, DxChara.x, % core", "cpu-paced-character", "platform", "cpu-paced-clear", pct, "%.1f", "peer", 0.60)
+    measured("first frame, warm shader cache, ms", "first-warm", "demo", "first-warm", ms, "%.0f", "peer", 1.00)
+    measured("  first frame warm, against bare", "first-warm", "demo", "first-warm", ms, "%.0f", "bare", 1.10)
+    measured("first frame, cold shader cache, ms", "first-cold", "demo", "first-cold", ms, "%.0f", "peer", 1.00)
+    measured("  first frame cold, against bare", "first-cold", "demo", "first-cold", ms, "%.0f", "bare", 1.20)
+    measured("peak RSS, MiB", "rss", "demo", "rss", 1 / 1024, "%.0f", "peer", 1.00)
+    toBare = difference("rss", "demo", "rss", "bare", 1 / 1024, "%.0f")
+    row("  peak RSS, against bare", stat("rss", "bare", 1 / 1024, "%.0f"), stat("rss", "peer", 1 / 1024, "%.0f"),
+        stat("rss", "demo", 1 / 1024, "%.0f"), ratio("rss", "demo", "rss", "peer"), toBare, "<= bare + 15", verdict(toBare, 15, " MiB"))
     print "Platform: frames and CPU of scene_platform; first frame and RSS of the demo itself. Bare: the physical"
     print "  limit, SDL + GL presenting a cleared frame with one triangle, with the rasteriser threads the platform chose"
     print "  (its paced CPU is the least any program can spend showing 60 frames a second here)."
