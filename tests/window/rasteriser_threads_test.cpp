@@ -3,6 +3,7 @@
 // threads then run (a user's own value always wins).
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,11 @@ struct ThreadsCase {
 TEST(RasteriserThreads, AreChosenForTheWindowUnlessTheUserChose)
 {
     const int cores = SDL_GetCPUCount();
+    // The driver read the variable when the child started it, so each case
+    // runs in a child of its own; the child's GL driver is gone by its exit,
+    // so a leak check there could only report the driver's leaks unnamed.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck = std::string(sanitizer ? sanitizer : "") + ":detect_leaks=0";
     const ThreadsCase cases[] = {
         {"640x480, the library's choice", {{"LP_NUM_THREADS", nullptr}}, render::RasteriserThreadsFor(640 * 480, cores)},
         {"1280x960 (GDK_SCALE=2), the library's choice", {{"LP_NUM_THREADS", nullptr}, {"GDK_SCALE", "2"}},
@@ -32,7 +38,9 @@ TEST(RasteriserThreads, AreChosenForTheWindowUnlessTheUserChose)
     };
     for (const ThreadsCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ChildProcess child = StartChild("threads", c.environment);
+        std::vector<std::pair<std::string, const char*>> environment = c.environment;
+        environment.emplace_back("ASAN_OPTIONS", noLeakCheck.c_str());
+        ChildProcess child = StartChild("threads", environment);
         ASSERT_GT(child.pid, 0);
         std::string report = ReadChildUntil(child, "running=");
         report += ReadChildUntil(child, "\n");
