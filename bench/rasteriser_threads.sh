@@ -21,22 +21,10 @@ pacedFrames=${PACED_FRAMES:-120}
 platform=$build/bench/scene_platform
 [ -x "$platform" ] || { echo "rasteriser_threads: $platform is not built (make bench builds it)" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/rasteriser-threads.XXXXXX")
-xvfb=
-cleanup() {
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
-cd "$work"
+# A screen large enough for a window three times as large.
+source "$(dirname "$0")/scratch_xvfb.sh"
+StartScratchXvfb rasteriser_threads 2560x1600x24
 cp "$build/demo/DxChara.x" DxChara.x
-
-# A screen large enough for a window three times as large; never reset, as a desktop's X server.
-Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp -noreset 3>display 2>xvfb.log &
-xvfb=$!
-for _ in $(seq 100); do [ -s display ] && break; sleep 0.1; done
-[ -s display ] || { echo "rasteriser_threads: Xvfb did not start" >&2; cat xvfb.log >&2; exit 1; }
-export DISPLAY=:$(cat display)
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER PLATFORM_TEST_SCRIPT PLATFORM_TEST_MULTISAMPLE GDK_SCALE LP_NUM_THREADS
 export XDG_RUNTIME_DIR=$work MESA_SHADER_CACHE_DISABLE=true
 

@@ -44,14 +44,8 @@ for program in "$demo" "$bare" "$peer" "$platform"; do
 done
 [ -f "$wuson" ] || { echo "side_by_side: $wuson is missing (assimp-testmodels)" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/side-by-side.XXXXXX")
-xvfb=
-cleanup() {
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
-cd "$work"
+source "$(dirname "$0")/scratch_xvfb.sh"
+StartScratchXvfb side_by_side 1024x768x24
 
 # Keeps animation set number `keep` (in file order) of a text .X file.
 keepSet() {
@@ -72,11 +66,6 @@ keepSet 1 "$build/demo/DxChara.x" character-run.x  # the set the demo plays whil
 keepSet 0 "$wuson" wuson-run.x                      # Wuson_Run
 cp "$build/demo/DxChara.x" DxChara.x                # the demo's own file, for its start-up
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>display 2>xvfb.log &
-xvfb=$!
-for _ in $(seq 100); do [ -s display ] && break; sleep 0.1; done
-[ -s display ] || { echo "side_by_side: Xvfb did not start" >&2; cat xvfb.log >&2; exit 1; }
-export DISPLAY=:$(cat display)
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER PLATFORM_TEST_SCRIPT PLATFORM_TEST_MULTISAMPLE PLATFORM_NO_PACING LP_NUM_THREADS GDK_SCALE
 export XDG_RUNTIME_DIR=$work MESA_SHADER_CACHE_DISABLE=true
 
