@@ -420,7 +420,10 @@ int InitPlatform()
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         ExcludeInvisibleVideoDrivers();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    window::BeforeVideoStart();
+    const bool videoStarted = SDL_Init(SDL_INIT_VIDEO) == 0;
+    window::AfterVideoStart();
+    if (!videoStarted) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
