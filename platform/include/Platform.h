@@ -29,9 +29,12 @@
 // Files
 //   Model and texture files are opened only if they are regular files; a
 //   named pipe or a device is refused without waiting on it. A model file's
-//   16-byte header is checked before the rest is read, a text body holds no
-//   zero byte, and a compressed one may inflate to at most 64 times its size
-//   (at least 64 MiB, at most 1 GiB), so a small file cannot cost a gigabyte.
+//   16-byte header is checked before the rest is read, and the rest as it is
+//   read (a text body holds no zero byte, a binary one is whole tokens, a
+//   compressed one whole blocks, none claiming more bytes than the file has),
+//   so a file is read only as far as it can be a model, whatever its size. A
+//   compressed body may inflate to at most 64 times its size (at least
+//   64 MiB, at most 1 GiB), so a small file cannot cost a gigabyte.
 //   Numbers that are not finite (NaN, infinity, Microsoft's "1.#QNAN0",
 //   "1.#IND00", "1.#INF00") or beyond a float's range are decided by what
 //   they are for: in positions, frame matrices, skin weights and offsets and
