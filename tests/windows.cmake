@@ -19,7 +19,7 @@ target_compile_definitions(model_tests PRIVATE MODEL_FIXTURES="${CMAKE_CURRENT_L
 gtest_discover_tests(model_tests ${WINDOWS_TEST_DISCOVERY})
 
 add_executable(render_cpu_tests render/camera_test.cpp render/texture_path_test.cpp render/mesh_geometry_test.cpp
-  render/letterbox_test.cpp)
+  render/letterbox_test.cpp render/texture_budget_test.cpp)
 target_link_libraries(render_cpu_tests PRIVATE platform_render_core GTest::gtest_main)
 gtest_discover_tests(render_cpu_tests ${WINDOWS_TEST_DISCOVERY})
 

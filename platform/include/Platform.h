@@ -70,6 +70,12 @@
 //   exactly, then ignoring case; a name that is not UTF-8 also read as
 //   Windows-1252. Nothing outside that folder is opened. A texture that is
 //   not found or not decodable is reported once; its material draws untextured.
+//   An image's size is read from its header before it is decoded. One of
+//   more than 8192 x 8192 pixels is not decoded at all (untextured); one
+//   larger than the driver takes (GL_MAX_TEXTURE_SIZE), or than what is left
+//   of the 256 MiB of GPU memory a model's textures may take together (RGBA
+//   with mipmaps: one 4096 x 4096 texture takes 85 MiB), is drawn halved as
+//   often as it takes to fit, and says so once.
 //
 // Anti-aliasing
 //   Chosen by the renderer, not by what the system offers. On a GPU, frames

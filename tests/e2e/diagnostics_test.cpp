@@ -49,6 +49,13 @@ RunResult TwoAnimationSets(const std::string& dir) { return WithModel(dir, "no_s
 RunResult NoBasePoint(const std::string& dir) { return WithModel(dir, "no_basepoint.x"); }
 RunResult MissingTexture(const std::string& dir) { return WithModel(dir, "missing_texture.x"); }
 
+// A texture of 65536 x 2 pixels: wider than any driver takes.
+RunResult WideTexture(const std::string& dir)
+{
+    CopyFile(FixturePath("wide.png"), dir + "/wide.png");
+    return WithModel(dir, "wide_texture.x");
+}
+
 // A first copy runs (and has drawn a frame) while a second starts with the
 // same runtime folder, where the single-copy lock lives.
 RunResult SecondCopy(const std::string& dir)
@@ -133,6 +140,7 @@ const Row Rows[] = {
     {"`AttachAnimation: model 0 (DxChara.x): no animation set 4 in DxChara.x (it has 2)`", TwoAnimationSets},
     {"`FindFrame: model 0 (DxChara.x): no frame named \"BasePoint\"`", NoBasePoint},
     {"`DrawModel: model 0: texture \"skin.png\" (looked for at ...): ...; drawing it untextured`", MissingTexture},
+    {"`DrawModel: model 0: texture \"wide.png\" (looked for at ...): the image is 65536 x 2, more than the 16384 x 16384 the graphics driver takes; drawn at 16384 x 1`", WideTexture},
     {"`DrawModel: model 0 (DxChara.x): the pose is not finite from frame 'Knee' on at the attached animations' times; not drawn while it stays so`", OverflowingPose},
     {"`InitPlatform: another copy of this program is already running for this user (pid N holds ...)`", SecondCopy},
     {"`InitPlatform: no private folder can hold the single-copy lock file (...)`", NoPrivateFolder},
