@@ -17,7 +17,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 unset DISPLAY WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" MESA_SHADER_CACHE_DISABLE=true PLATFORM_NO_PACING=1
+export SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" PLATFORM_TEST_LOCK_FOLDER="$work" MESA_SHADER_CACHE_DISABLE=true PLATFORM_NO_PACING=1
 printf '2 close\n' > close.script
 
 # Runs the demo in folder $2 and prints "$1: peak N MiB, S s" and the first

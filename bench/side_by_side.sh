@@ -66,7 +66,7 @@ for _ in $(seq 100); do [ -s display ] && break; sleep 0.1; done
 [ -s display ] || { echo "side_by_side: Xvfb did not start" >&2; cat xvfb.log >&2; exit 1; }
 export DISPLAY=:$(cat display)
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER PLATFORM_TEST_SCRIPT PLATFORM_TEST_MULTISAMPLE
-export XDG_RUNTIME_DIR=$work MESA_SHADER_CACHE_DISABLE=true
+export XDG_RUNTIME_DIR=$work PLATFORM_TEST_LOCK_FOLDER=$work MESA_SHADER_CACHE_DISABLE=true
 
 # Scenes: file, set (platform), first and last frame (peer), step per frame, camera, near, far.
 # The demo advances 200 ticks a frame; Testwuson's camera is the demo's scaled down 400 times.

@@ -95,6 +95,17 @@
 //   the Xft.dpi resource over 96) and the picture is drawn at the full
 //   resolution of its pixels.
 //
+// Single copy
+//   One copy of a program runs per user: InitPlatform refuses a second. The
+//   lock is a file named after the executable in the user's own places,
+//   found from the uid and the user database, never from the environment,
+//   so a desktop, an ssh session, a cron job and sudo -E of one user all
+//   meet on it: /run/user/UID (while the user has a session) and the cache
+//   folder in the user's home (named with the host, so machines sharing a
+//   home count their own copies), each used only when no one else can write
+//   in it. Where neither can hold it the program runs without the check and
+//   says so once. On Windows it is in %LOCALAPPDATA%.
+//
 // Threads
 //   Every call must come from the thread that called InitPlatform.
 //
@@ -104,6 +115,9 @@
 //   PLATFORM_TEST_SCRIPT=FILE, for end-to-end tests only: scripted key
 //   presses, window close and frame captures by frame number (the format is
 //   in platform/testscript/test_script.h).
+//   PLATFORM_TEST_LOCK_FOLDER=DIR, for tests only: the single-copy lock in
+//   DIR (a folder only this user can write in) instead of the user's own
+//   places, so tests can run copies side by side (POSIX systems).
 //   PLATFORM_TEST_MULTISAMPLE=1 or 0, for tests only: take the multisampled
 //   path (1) or the direct one (0) whatever the renderer, read at
 //   InitPlatform; so tests on a software rasteriser reach a GPU's path.
@@ -149,7 +163,7 @@ constexpr int AnimationSourceSelf = -1;
 
 // Choose a window (true) or full screen at the desktop's mode (false); before InitPlatform only. 0, or -1 when refused.
 int ChangeWindowMode(bool windowed);
-// Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3, another copy running, no private folder for the single-copy lock: the diagnostic says which).
+// Open the 640x480 window with its GL context, input and model system; one copy per user (see Single copy). 0, or -1 (no display, GL below 3.3, another copy running: the diagnostic says which).
 int InitPlatform();
 // Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT/SIGHUP came (and from then on), or when not initialised.
 int ProcessMessages();

@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -94,14 +95,17 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     return env;
 }
 
-pid_t Spawn(const std::string& workDir, const std::vector<std::string>& extraEnv, const std::string& errFile)
+pid_t Spawn(const std::string& workDir, const std::vector<std::string>& extraEnv, const std::string& errFile,
+            std::string exe = DemoExecutable(), int uid = -1)
 {
     std::vector<std::string> env = ChildEnvironment(extraEnv);
-    std::string exe = DemoExecutable();
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(workDir.c_str()) != 0) _exit(120);
         int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
+                         setuid(static_cast<uid_t>(uid)) != 0))
+            _exit(122);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
@@ -180,13 +184,19 @@ std::vector<std::string> ScriptedEnvironment(const std::string& workDir, const s
 {
     std::string scriptFile = workDir + "/script.txt";
     std::ofstream(scriptFile) << script;
-    return {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_NO_PACING=1",
-            "PLATFORM_TEST_SCRIPT=" + scriptFile};
+    return {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_TEST_LOCK_FOLDER=" + workDir,
+            "PLATFORM_NO_PACING=1", "PLATFORM_TEST_SCRIPT=" + scriptFile};
 }
 
 pid_t SpawnDemo(const std::string& workDir, const std::vector<std::string>& environment)
 {
     return Spawn(workDir, environment, workDir + "/stderr.txt");
+}
+
+pid_t SpawnProgram(const std::string& program, const std::string& workDir, const std::vector<std::string>& environment,
+                   int uid)
+{
+    return Spawn(workDir, environment, workDir + "/stderr.txt", program, uid);
 }
 
 RunResult RunDemo(const std::string& workDir, const std::vector<std::string>& environment, int timeoutSeconds)
@@ -275,8 +285,9 @@ VirtualDisplay::~VirtualDisplay()
 pid_t VirtualDisplay::StartDemo(const std::string& workDir, const std::string& runtimeDir,
                                 const std::vector<std::string>& environment)
 {
-    std::vector<std::string> env = {"DISPLAY=" + name_,
-                                    "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? workDir : runtimeDir)};
+    const std::string lockFolder = runtimeDir.empty() ? workDir : runtimeDir;
+    std::vector<std::string> env = {"DISPLAY=" + name_, "XDG_RUNTIME_DIR=" + lockFolder,
+                                    "PLATFORM_TEST_LOCK_FOLDER=" + lockFolder};
     env.insert(env.end(), environment.begin(), environment.end());
     return Spawn(workDir, env, workDir + "/stderr.txt");
 }

@@ -57,7 +57,7 @@ RunResult WideTexture(const std::string& dir)
 }
 
 // A first copy runs (and has drawn a frame) while a second starts with the
-// same runtime folder, where the single-copy lock lives.
+// same folder for the single-copy lock.
 RunResult SecondCopy(const std::string& dir)
 {
     std::string first = dir + "/first", second = dir + "/second";
@@ -67,7 +67,7 @@ RunResult SecondCopy(const std::string& dir)
     std::vector<std::string> secondEnv = ScriptedEnvironment(second, TwoFrames);
     for (auto* env : {&firstEnv, &secondEnv})
         for (std::string& e : *env)
-            if (e.rfind("XDG_RUNTIME_DIR=", 0) == 0) e = "XDG_RUNTIME_DIR=" + dir;
+            if (e.rfind("PLATFORM_TEST_LOCK_FOLDER=", 0) == 0) e = "PLATFORM_TEST_LOCK_FOLDER=" + dir;
     pid_t holder = SpawnDemo(first, firstEnv);
     for (int i = 0; i < 6000 && ReadFile(first + "/running.txt").empty(); ++i) usleep(10000);
     RunResult result = RunDemo(second, secondEnv);
@@ -77,7 +77,10 @@ RunResult SecondCopy(const std::string& dir)
 }
 
 // Nothing to show a window on: no DISPLAY, no Wayland, no driver asked for.
-RunResult NoDisplay(const std::string& dir) { return RunDemo(dir, {"XDG_RUNTIME_DIR=" + dir}, 10); }
+RunResult NoDisplay(const std::string& dir)
+{
+    return RunDemo(dir, {"XDG_RUNTIME_DIR=" + dir, "PLATFORM_TEST_LOCK_FOLDER=" + dir}, 10);
+}
 
 // Mesa told to offer nothing above OpenGL 3.0, as an old driver would.
 RunResult OldOpenGL(const std::string& dir)
@@ -98,14 +101,13 @@ RunResult NotFiniteMatrix(const std::string& dir) { return WithModel(dir, "not_f
 RunResult NotFiniteNormals(const std::string& dir) { return WithModel(dir, "not_finite_normals.x"); }
 RunResult OverflowingPose(const std::string& dir) { return WithModel(dir, "overflowing_pose.x"); }
 
-// No runtime folder and a home (and so a cache folder) that holds no files.
+// No folder that could hold the lock: /proc passes every look from outside
+// (for root even the permissions), yet holds no files.
 RunResult NoPrivateFolder(const std::string& dir)
 {
     std::vector<std::string> env = ScriptedEnvironment(dir, TwoFrames);
     for (std::string& e : env)
-        if (e.rfind("XDG_RUNTIME_DIR=", 0) == 0) e = "XDG_RUNTIME_DIR=/proc";
-    env.push_back("HOME=/proc");
-    env.push_back("XDG_CACHE_HOME=");
+        if (e.rfind("PLATFORM_TEST_LOCK_FOLDER=", 0) == 0) e = "PLATFORM_TEST_LOCK_FOLDER=/proc";
     return RunDemo(dir, env);
 }
 
@@ -143,7 +145,7 @@ const Row Rows[] = {
     {"`DrawModel: model 0: texture \"wide.png\" (looked for at ...): the image is 65536 x 2, more than the 16384 x 16384 the graphics driver takes; drawn at 16384 x 1`", WideTexture},
     {"`DrawModel: model 0 (DxChara.x): the pose is not finite from frame 'Knee' on at the attached animations' times; not drawn while it stays so`", OverflowingPose},
     {"`InitPlatform: another copy of this program is already running for this user (pid N holds ...)`", SecondCopy},
-    {"`InitPlatform: no private folder can hold the single-copy lock file (...)`", NoPrivateFolder},
+    {"`InitPlatform: no private folder can hold the single-copy lock file (...); running without the single-copy check`", NoPrivateFolder},
     {"`InitPlatform: cannot start SDL video and input (no display?): ...`", NoDisplay},
     {"`InitPlatform: the graphics driver gives no OpenGL 3.3 core context (update the driver): ...`", OldOpenGL},
     {"`the connection to the X server of display :0 was lost (the server ended or the connection broke); the program ends with exit code 1`", LostXServer},

@@ -85,7 +85,7 @@ protected:
         const char* asan = std::getenv("ASAN_OPTIONS");
         std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
         return RunCommand("cd " + Quote(folder) + " && env -u DISPLAY -u GDK_SCALE SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=" +
-                       Quote(runtime) + " PLATFORM_NO_PACING=1 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=" +
+                       Quote(runtime) + " PLATFORM_TEST_LOCK_FOLDER=" + Quote(runtime) + " PLATFORM_NO_PACING=1 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=" +
                        Quote(asanOptions) + " PLATFORM_TEST_SCRIPT=" + Quote(script) + " " + commandLine,
                    work + "/" + capture + ".txt");
     }

@@ -10,9 +10,9 @@
 namespace support {
 
 // Draw without a display (SDL's offscreen driver on Mesa's software GL) and
-// give this test process a private runtime folder, so parallel test
-// processes never meet on the single-copy lock. Returns that folder ("" if
-// it could not be made). Windows: a real window, and a private
+// give this test process a private runtime folder, which holds its
+// single-copy lock (PLATFORM_TEST_LOCK_FOLDER), so parallel test processes
+// never meet on the lock. Returns that folder ("" if it could not be made). Windows: a real window, and a private
 // %LOCALAPPDATA% for the lock instead.
 std::string UseHeadlessDisplay(const char* programName);
 
