@@ -122,8 +122,9 @@
 //   path (1) or the direct one (0) whatever the renderer, read at
 //   InitPlatform; so tests on a software rasteriser reach a GPU's path.
 //   SDL_VIDEODRIVER=offscreen (SDL's own variable) draws with no display at
-//   all, unseen (tests, benchmarks). Without it InitPlatform needs a display
-//   and fails when none answers, rather than run on where no one sees it.
+//   all, unseen (tests, benchmarks). Without it (unset or empty) InitPlatform
+//   needs a display and fails when none answers, rather than run on where no
+//   one sees it.
 #pragma once
 
 // ---- Plain value types ------------------------------------------------------

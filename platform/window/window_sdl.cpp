@@ -295,10 +295,15 @@ bool CheckGLVersion()
 // would run on unseen, burning a core and holding the single-copy lock. So
 // unless SDL_VIDEODRIVER asks for one, only drivers that show a window are
 // tried, and no display is an error (SDL then names the drivers it tried).
+// Set but empty (`SDL_VIDEODRIVER= program`, a shell slip) asks for none:
+// SDL would let the empty variable win over a hint of normal priority.
 void ExcludeInvisibleVideoDrivers()
 {
     const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-    if (requested && *requested) return;
+    if (requested && *requested) {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // a list of an earlier start, in this process, would win
+        return;
+    }
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* name = SDL_GetVideoDriver(i);
@@ -309,7 +314,7 @@ void ExcludeInvisibleVideoDrivers()
         if (!drivers.empty()) drivers += ',';
         drivers += name;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
 }
 
 // Undo a failed InitPlatform from whatever point it reached.

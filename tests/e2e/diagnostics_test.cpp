@@ -76,10 +76,13 @@ RunResult SecondCopy(const std::string& dir)
     return result;
 }
 
-// Nothing to show a window on: no DISPLAY, no Wayland, no driver asked for.
+// Nothing to show a window on: no DISPLAY, no Wayland, no driver asked for,
+// SDL_VIDEODRIVER unset or set but empty (a shell slip).
 RunResult NoDisplay(const std::string& dir)
 {
-    return RunDemo(dir, {"XDG_RUNTIME_DIR=" + dir, "PLATFORM_TEST_LOCK_FOLDER=" + dir}, 10);
+    RunResult unset = RunDemo(dir, {"XDG_RUNTIME_DIR=" + dir, "PLATFORM_TEST_LOCK_FOLDER=" + dir}, 10);
+    RunResult empty = RunDemo(dir, {"SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=" + dir, "PLATFORM_TEST_LOCK_FOLDER=" + dir}, 10);
+    return {unset.exitCode == empty.exitCode ? unset.exitCode : -2000, unset.errorOutput + empty.errorOutput};
 }
 
 // Mesa told to offer nothing above OpenGL 3.0, as an old driver would.

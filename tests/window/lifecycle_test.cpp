@@ -187,8 +187,8 @@ TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
     EndPlatform();
 }
 
-// Without SDL_VIDEODRIVER naming it, SDL's offscreen driver is never a
-// fallback: no display means no start, not an invisible run.
+// Without SDL_VIDEODRIVER naming it (unset or empty), SDL's offscreen driver
+// is never a fallback: no display means no start, not an invisible run.
 TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
 {
     struct Case {
@@ -200,6 +200,9 @@ TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
         {"x11 asked for, no server at DISPLAY", "x11", "unix:/nonexistent-display-for-a-test"},
         {"no driver asked for, no server at DISPLAY", nullptr, "unix:/nonexistent-display-for-a-test"},
         {"no driver asked for, DISPLAY unset", nullptr, nullptr},
+        // `SDL_VIDEODRIVER= demo`, a common slip, asks for nothing either.
+        {"SDL_VIDEODRIVER set but empty, DISPLAY unset", "", nullptr},
+        {"SDL_VIDEODRIVER set but empty, no server at DISPLAY", "", "unix:/nonexistent-display-for-a-test"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
