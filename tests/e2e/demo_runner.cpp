@@ -102,7 +102,15 @@ pid_t Spawn(const std::string& workDir, const std::vector<std::string>& extraEnv
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(workDir.c_str()) != 0) _exit(120);
-        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = -1;
+        if (!errFile.empty()) {
+            err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        } else {  // a pipe whose reader is gone
+            int ends[2];
+            if (pipe(ends) != 0) _exit(123);
+            close(ends[0]);
+            err = ends[1];
+        }
         if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
                          setuid(static_cast<uid_t>(uid)) != 0))
             _exit(122);
@@ -191,6 +199,11 @@ std::vector<std::string> ScriptedEnvironment(const std::string& workDir, const s
 pid_t SpawnDemo(const std::string& workDir, const std::vector<std::string>& environment)
 {
     return Spawn(workDir, environment, workDir + "/stderr.txt");
+}
+
+pid_t SpawnDemoWithoutStderrReader(const std::string& workDir, const std::vector<std::string>& environment)
+{
+    return Spawn(workDir, environment, "");
 }
 
 pid_t SpawnProgram(const std::string& program, const std::string& workDir, const std::vector<std::string>& environment,

@@ -44,6 +44,9 @@ std::vector<std::string> ScriptedEnvironment(const std::string& workDir, const s
 // settings (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER) plus `environment`;
 // its stderr goes to workDir/stderr.txt. Its pid.
 pid_t SpawnDemo(const std::string& workDir, const std::vector<std::string>& environment);
+// SpawnDemo with stderr a pipe whose reader has gone (as in `demo | head -1`
+// once head has ended).
+pid_t SpawnDemoWithoutStderrReader(const std::string& workDir, const std::vector<std::string>& environment);
 // SpawnDemo for another program (a copy of the demo under a name of its
 // own) and, given a uid (the caller being root), as that user.
 pid_t SpawnProgram(const std::string& program, const std::string& workDir, const std::vector<std::string>& environment,

@@ -42,6 +42,16 @@ TEST(ScriptedRun, MissingModelGivesAGreyWindowAndOneDiagnostic)
     EXPECT_TRUE(AllBackground(frame)) << "expected exactly (128, 128, 128) everywhere";
 }
 
+// stderr a pipe whose reader has gone: the diagnostic of the missing model
+// fails to be written, and the run goes on to its clean end.
+TEST(ScriptedRun, AStderrNoOneReadsDoesNotEndTheRun)
+{
+    std::string dir = MakeWorkDir("stderr-unread");
+    pid_t demo = SpawnDemoWithoutStderrReader(dir, ScriptedEnvironment(dir, "3 capture frame3.png\n5 close\n"));
+    EXPECT_EQ(WaitExit(demo, 120000), 0) << "128 + 13: ended by SIGPIPE";
+    EXPECT_TRUE(Exists(dir + "/frame3.png"));
+}
+
 // A named pipe where the model should be (nothing ever writes to it): the
 // demo neither waits on it nor fails; it says so once and shows grey.
 TEST(ScriptedRun, ANamedPipeForAModelIsNotWaitedOn)
