@@ -52,6 +52,8 @@ LRESULT CALLBACK OnWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace
 
+void stoprequests::Listen() {}
+
 void stoprequests::Install(SDL_Window* sdlWindow)
 {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);

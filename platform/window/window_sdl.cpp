@@ -13,10 +13,9 @@
 // Whatever size the window manager gives the window later, the renderer fits
 // the 640x480 picture into it (render/letterbox.h).
 //
-// SIGTERM and SIGINT end the run like the close button: SDL's own handlers
-// (forced on here) turn them into SDL_QUIT; window/stop_requests.h adds
-// SIGHUP (the terminal that started the program closed) and what other
-// systems send instead. A failed start is also shown where a user without a
+// SIGTERM, SIGINT and SIGHUP (the terminal that started the program closed)
+// end the run like the close button, from the library's first call on, and
+// so do what other systems send instead (window/stop_requests.h). A failed start is also shown where a user without a
 // terminal sees it (PlatformShowStartupFailure). A lost X server ends the
 // program with one line (window/display_loss.h).
 //
@@ -348,6 +347,7 @@ bool DrawableSize(int& width, int& height)
 
 int ChangeWindowMode(bool windowed)
 {
+    stoprequests::Listen();
     if (state.open) {
         if (diagnostics::FirstRefusal(ChangeWindowModeName))
             PlatformLog("ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
@@ -363,6 +363,7 @@ int InitPlatform()
         PlatformLog("InitPlatform: refused, the platform is already initialised");
         return -1;
     }
+    stoprequests::Listen();
     if (!singleCopy.Acquire("InitPlatform")) return FailInit();
     if (!testscript::Load()) return FailInit();
 

@@ -96,10 +96,17 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
 }
 
 pid_t Spawn(const std::string& workDir, const std::vector<std::string>& extraEnv, const std::string& errFile,
-            std::string exe = DemoExecutable(), int uid = -1)
+            std::string exe = DemoExecutable(), int uid = -1, bool holdStopRequests = false)
 {
     std::vector<std::string> env = ChildEnvironment(extraEnv);
+    // Blocked here, around the fork, so that the child has them blocked from
+    // its first instruction: a signal sent the moment fork returns waits.
+    sigset_t stops, ours;
+    sigemptyset(&stops);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, signal);
+    if (holdStopRequests) sigprocmask(SIG_BLOCK, &stops, &ours);
     pid_t pid = fork();
+    if (holdStopRequests && pid != 0) sigprocmask(SIG_SETMASK, &ours, nullptr);
     if (pid == 0) {
         if (chdir(workDir.c_str()) != 0) _exit(120);
         int err = -1;
@@ -204,6 +211,11 @@ pid_t SpawnDemo(const std::string& workDir, const std::vector<std::string>& envi
 pid_t SpawnDemoWithoutStderrReader(const std::string& workDir, const std::vector<std::string>& environment)
 {
     return Spawn(workDir, environment, "");
+}
+
+pid_t SpawnDemoHoldingStopRequests(const std::string& workDir, const std::vector<std::string>& environment)
+{
+    return Spawn(workDir, environment, workDir + "/stderr.txt", DemoExecutable(), -1, true);
 }
 
 pid_t SpawnProgram(const std::string& program, const std::string& workDir, const std::vector<std::string>& environment,

@@ -47,6 +47,10 @@ pid_t SpawnDemo(const std::string& workDir, const std::vector<std::string>& envi
 // SpawnDemo with stderr a pipe whose reader has gone (as in `demo | head -1`
 // once head has ended).
 pid_t SpawnDemoWithoutStderrReader(const std::string& workDir, const std::vector<std::string>& environment);
+// SpawnDemo with SIGTERM, SIGINT and SIGHUP blocked from its first
+// instruction on, so that one sent at once waits, pending, until the program
+// takes it: a stop request that came before anything of the program ran.
+pid_t SpawnDemoHoldingStopRequests(const std::string& workDir, const std::vector<std::string>& environment);
 // SpawnDemo for another program (a copy of the demo under a name of its
 // own) and, given a uid (the caller being root), as that user.
 pid_t SpawnProgram(const std::string& program, const std::string& workDir, const std::vector<std::string>& environment,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <string>
@@ -114,6 +115,23 @@ TEST(ScriptedRun, HangUpEndsTheRunInOrder)
     ASSERT_EQ(kill(demo, SIGHUP), 0);
     EXPECT_EQ(WaitExit(demo, 20000), 0);
     EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "");
+}
+
+// A stop request that comes before the program has run a line of its own
+// (here held back from its first instruction, as a parent may leave it):
+// start-up and the model load go on, the first ProcessMessages ends the run.
+TEST(ScriptedRun, AStopRequestBeforeAnythingRanEndsTheRunInOrder)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::string dir = MakeWorkDir("stop-at-once-" + std::to_string(signal));
+        CopyFile(BundledCharacter(), dir + "/DxChara.x");
+        pid_t demo = SpawnDemoHoldingStopRequests(dir, ScriptedEnvironment(dir, "100000000 close\n"));
+        ASSERT_GT(demo, 0);
+        ASSERT_EQ(kill(demo, signal), 0);
+        EXPECT_EQ(WaitExit(demo, 60000), 0) << "-1000: the request was never taken";
+        EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "");
+    }
 }
 
 }  // namespace
