@@ -7,17 +7,34 @@
 # before the program's first instruction, while the shell forks it or the
 # dynamic loader maps its libraries, finds no handler of any program), and
 # any other ending. The demo is started as by a terminal, SIGINT not ignored.
-# Usage: bench/stop_anytime.sh [build-dir] [starts]
+# With --x11 the starts open their windows in an Xvfb of the script's own,
+# as on a desktop, where start-up takes longer (the X connection).
+# Usage: bench/stop_anytime.sh [--x11] [build-dir] [starts]
 set -euo pipefail
+x11=0
+if [ "${1:-}" = --x11 ]; then x11=1; shift; fi
 build=${1:-build}
 starts=${2:-1000}
 exe=$(realpath "$build/demo/character-demo")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb=
+cleanup() {
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
 cp "$build/demo/DxChara.x" "$work/"
 cd "$work"
-unset DISPLAY WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=offscreen MESA_SHADER_CACHE_DISABLE=true
+unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
+export MESA_SHADER_CACHE_DISABLE=true
+if [ "$x11" = 1 ]; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> display.txt 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat display.txt)"
+else
+  export SDL_VIDEODRIVER=offscreen
+fi
 
 # One start: $1 its number. Prints its exit status (128 + N: killed by signal N).
 one() {
@@ -27,7 +44,7 @@ one() {
   delay=$(awk -v seed="$1" 'BEGIN { srand(seed); printf "%.3f", rand() * 0.4 }')
   # A shell without job control starts background jobs ignoring SIGINT; a
   # program started so keeps ignoring it, as it should. trap - restores it.
-  (trap - INT; export PLATFORM_TEST_LOCK_FOLDER="$dir"; exec "$exe" 2> "$dir/stderr.txt") &
+  (trap - INT; export PLATFORM_TEST_LOCK_FOLDER="$dir" XDG_RUNTIME_DIR="$dir"; exec "$exe" 2> "$dir/stderr.txt") &
   pid=$!
   sleep "$delay"
   # Where the start was when the signal went: still the shell that forks
