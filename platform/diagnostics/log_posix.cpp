@@ -11,7 +11,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/log_backend.h"
 
-void logbackend::WriteLine(const char* line)
+void diagnostics::backend::WriteLine(const char* line)
 {
     char text[1100];
     int length = std::snprintf(text, sizeof text, "platform: %s\n", line);

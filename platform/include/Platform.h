@@ -106,6 +106,12 @@
 //   in it. Where neither can hold it the program runs without the check and
 //   says so once. On Windows it is in %LOCALAPPDATA%.
 //
+// Pictures
+//   A program that makes pictures rather than shows them (a model tool's
+//   preview) calls ChangeToOffscreen before InitPlatform: it then draws the
+//   same 640x480 picture unseen, needing no display and holding no lock, and
+//   reads each frame with ReadFramePixels before presenting it (or instead).
+//
 // Threads
 //   Every call must come from the thread that called InitPlatform.
 //
@@ -164,12 +170,16 @@ constexpr int AnimationSourceSelf = -1;
 
 // Choose a window (true) or full screen at the desktop's mode (false); before InitPlatform only. 0, or -1 when refused.
 int ChangeWindowMode(bool windowed);
+// Make the next InitPlatform draw unseen, for a program that makes pictures rather than shows them (a model tool's preview): exactly 640x480, never shown (SDL's offscreen driver, which needs no display; on Windows, which lacks it, a hidden window), no single-copy lock (it may run beside another copy or the program itself), no pacing, no signal handling; before InitPlatform only, for that run alone. 0, or -1 when refused.
+int ChangeToOffscreen();
 // Open the 640x480 window with its GL context, input and model system; one copy per user (see Single copy). 0, or -1 (no display, GL below 3.3, another copy running: the diagnostic says which).
 int InitPlatform();
 // Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT/SIGHUP came (and from then on), or when not initialised.
 int ProcessMessages();
 // Show the frame (resolved first when multisampled), make sure it is drawn, and pace the loop to 60 presented frames a second. 0, or -1 when not initialised.
 int PresentFrame();
+// Copy the picture drawn so far (before PresentFrame) into rgba: 640x480 pixels, top row first, 4 bytes each (red, green, blue, 255), so size must be at least 1228800. 0, or -1 when not initialised or size is too small.
+int ReadFramePixels(unsigned char* rgba, int size);
 // Close the window and release every resource, models included. 0; harmless when not initialised.
 int EndPlatform();
 

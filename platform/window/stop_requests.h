@@ -13,23 +13,24 @@
 
 struct SDL_Window;
 
-namespace stoprequests {
+namespace window {
 
 // Start listening for the program's requests; call at the library's first
 // call (ChangeWindowMode or InitPlatform), before anything else. Harmless
 // when already listening.
-void Listen();
+void ListenForStopRequests();
 // Listen for the window's too; call once the window exists.
-void Install(SDL_Window* window);
+void InstallStopRequests(SDL_Window* window);
 // Stop listening; call before the window is destroyed (EndPlatform, a failed
 // start). Once a stop was asked for, the POSIX handlers stay: the program
 // is ending, and a second request must not cut that short; requests until
-// the next Listen belong to that end, and a next run starts without them.
+// the next ListenForStopRequests belong to that end, and a next run starts
+// without them.
 // Harmless when not listening.
-void Remove();
+void RemoveStopRequests();
 // A stop was asked for that SDL does not turn into SDL_QUIT itself (the
 // POSIX signals); the message processing reads it after each drain of SDL's
 // events.
-bool Pending();
+bool StopRequestPending();
 
-}  // namespace stoprequests
+}  // namespace window

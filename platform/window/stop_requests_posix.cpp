@@ -1,5 +1,5 @@
 // stop_requests_posix.cpp: SIGTERM, SIGINT and SIGHUP get a handler of ours
-// that only sets a flag, read by Pending(). It is installed at the first
+// that only sets a flag, read by StopRequestPending(). It is installed at the first
 // call of the library, long before SDL starts, so that a request during
 // start-up or the model load is kept for the first ProcessMessages (SDL,
 // finding handlers there, installs none of its own). A signal the program
@@ -34,7 +34,7 @@ void OnStopRequest(int)
 
 }  // namespace
 
-void stoprequests::Listen()
+void window::ListenForStopRequests()
 {
     ending = 0;
     if (listening) return;
@@ -56,9 +56,9 @@ void stoprequests::Listen()
     listening = true;
 }
 
-void stoprequests::Install(SDL_Window*) { Listen(); }
+void window::InstallStopRequests(SDL_Window*) { ListenForStopRequests(); }
 
-void stoprequests::Remove()
+void window::RemoveStopRequests()
 {
     if (!listening) return;
     // Once a stop was asked for, the program is on its way out: a second
@@ -79,4 +79,4 @@ void stoprequests::Remove()
     listening = false;
 }
 
-bool stoprequests::Pending() { return requested != 0; }
+bool window::StopRequestPending() { return requested != 0; }

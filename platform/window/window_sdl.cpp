@@ -4,20 +4,24 @@
 // game controller), a 640x480 window with an OpenGL 3.3 core context, the
 // pacing decision, input, and the renderer. The window's framebuffer is never
 // multisampled: the renderer decides on anti-aliasing once it knows what it
-// runs on (render/antialiasing.h). The window opens hidden, scaled for a
+// runs on (render/core/antialiasing.h). The window opens hidden, scaled for a
 // high-density desktop (window/desktop_scale.h), and is shown once its
-// context works. Any failure undoes what was taken, in reverse, and says why
-// in one line. EndPlatform releases it all once, models and renderer first,
-// while the context they belong to still exists.
+// context works. An unseen run (ChangeToOffscreen, for programs that make
+// pictures) takes neither the lock nor the signals, pads or pacing, and its
+// window is SDL's offscreen one, never shown. Any failure undoes what was
+// taken, in reverse, and says why in one line. EndPlatform releases it all
+// once, models and renderer first, while the context they belong to still
+// exists.
 //
 // Whatever size the window manager gives the window later, the renderer fits
-// the 640x480 picture into it (render/letterbox.h).
+// the 640x480 picture into it (render/core/letterbox.h).
 //
 // SIGTERM, SIGINT and SIGHUP (the terminal that started the program closed)
 // end the run like the close button, from the library's first call on, and
-// so do what other systems send instead (window/stop_requests.h). A failed start is also shown where a user without a
-// terminal sees it (PlatformShowStartupFailure). A lost X server ends the
-// program with one line (window/display_loss.h).
+// so do what other systems send instead (window/stop_requests.h). A failed
+// start is also shown where a user without a terminal sees it
+// (PlatformShowStartupFailure). A lost X server ends the
+// program with one line (window/window_system.h).
 //
 // The end-to-end test script (testscript/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
@@ -36,15 +40,15 @@
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
 #include "models/model_system.h"
-#include "render/renderer.h"
+#include "render/core/letterbox.h"
+#include "render/gl/renderer.h"
 #include "testscript/test_script.h"
 #include "window/desktop_scale.h"
-#include "window/display_loss.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
 #include "window/stop_requests.h"
-#include "window/window.h"
+#include "window/window_system.h"
 
 namespace {
 
@@ -54,8 +58,9 @@ const char* const Title = "Character Demo";
 const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core context (update the driver)";
 // While minimised, messages are looked at this often. SDL_WaitEventTimeout
 // would poll every millisecond here (the offscreen driver, or any driver once
-// a pad is attached: measured 1.8 % of a core); 20 looks a second cost next
-// to nothing and still see a restore, a close or a signal at once to the eye.
+// a pad is attached: measured 1.8 % of a core); 20 looks a second cost about
+// 0.15 % (bench/bench_present.cpp, OneSecondMinimised) and still see a
+// restore, a close or a signal at once to the eye.
 constexpr int MinimisedPollMilliseconds = 50;
 // Presents timed while choosing vsync, and presents per later check that it
 // still waits.
@@ -71,6 +76,7 @@ enum class Pacing {
 struct WindowState {
     bool open = false;
     bool windowed = true;
+    bool offscreen = false;  // ChangeToOffscreen: unseen, for pictures
     bool closed = false;     // the run was asked to end
     bool minimised = false;  // wait instead of spinning
     SDL_Window* window = nullptr;
@@ -79,7 +85,7 @@ struct WindowState {
     int drawableHeight = 0;
 
     Pacing pacing = Pacing::Free;
-    pacing::DeadlineTimer timer;
+    window::DeadlineTimer timer;
     int64_t checkStart = 0;  // vsync: time of the first present of this check
     int checkFrames = 0;
 };
@@ -90,12 +96,13 @@ window::InstanceLock singleCopy;
 // A program that calls on after a refusal (every frame, say) hears of it
 // once per operation until the platform next opens or closes.
 const char ChangeWindowModeName[] = "ChangeWindowMode";
+const char ChangeToOffscreenName[] = "ChangeToOffscreen";
 const char ProcessMessagesName[] = "ProcessMessages";
 const char PresentFrameName[] = "PresentFrame";
 
 void ForgetWindowRefusals()
 {
-    for (const char* operation : {ChangeWindowModeName, ProcessMessagesName, PresentFrameName})
+    for (const char* operation : {ChangeWindowModeName, ChangeToOffscreenName, ProcessMessagesName, PresentFrameName})
         diagnostics::ForgetOperationRefusals(operation);
 }
 
@@ -144,7 +151,7 @@ void UseTimer(int refreshHz)
     // Above 60 Hz a swap interval of 1 costs at most one short refresh after
     // the deadline and avoids tearing; at 60 Hz or below it would cap or
     // halve the rate.
-    SDL_GL_SetSwapInterval(refreshHz > pacing::FramesPerSecond ? 1 : 0);
+    SDL_GL_SetSwapInterval(refreshHz > window::FramesPerSecond ? 1 : 0);
     state.pacing = Pacing::Timer;
     state.timer.Reset();
 }
@@ -161,9 +168,9 @@ void ChoosePacing(bool probe)
         return;
     }
     int refresh = DisplayRefreshHz();
-    int interval = pacing::SwapIntervalFor(refresh);
+    int interval = window::SwapIntervalFor(refresh);
     if (interval > 0 && SDL_GL_SetSwapInterval(interval) == 0 &&
-        (!probe || pacing::SwapsWait(MeasureSwapPeriod(VsyncProbeFrames)))) {
+        (!probe || window::SwapsWait(MeasureSwapPeriod(VsyncProbeFrames)))) {
         state.pacing = Pacing::Vsync;
         state.checkFrames = 0;
         return;
@@ -189,14 +196,14 @@ bool VideoDriverIs(const char* name)
 double ChooseWindowScale()
 {
     bool x11 = VideoDriverIs("x11");
-    if (!state.windowed || !(x11 || VideoDriverIs("offscreen"))) return 1.0;
-    desktop::ScaleHints hints;
+    if (state.offscreen || !state.windowed || !(x11 || VideoDriverIs("offscreen"))) return 1.0;
+    window::ScaleHints hints;
     hints.gdkScale = std::getenv("GDK_SCALE");
-    hints.xftDpi = x11 ? desktop::XftDpi() : 0.0;
+    hints.desktopDpi = x11 ? window::DesktopDpi() : 0.0;
     // The offscreen driver's "display" is made up: no limit from it.
     SDL_Rect usable{0, 0, 0, 0};
     if (x11 && SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-    return desktop::WindowScale(hints, usable.w, usable.h);
+    return window::WindowScale(hints, usable.w, usable.h);
 }
 
 void HandleEvent(const SDL_Event& event)
@@ -225,14 +232,14 @@ void HandleEvent(const SDL_Event& event)
             break;
         }
     }
-    input::HandleEvent(event);
+    window::HandleInputEvent(event);
 }
 
 void DrainEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
-    if (stoprequests::Pending()) state.closed = true;
+    if (window::StopRequestPending()) state.closed = true;
 }
 
 void SetGLAttributes()
@@ -263,10 +270,10 @@ void DestroyWindow()
 bool CreateWindowAndContext()
 {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (!state.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!state.windowed && !state.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const double scale = ChooseWindowScale();
-    const int width = static_cast<int>(std::lround(window::Width * scale));
-    const int height = static_cast<int>(std::lround(window::Height * scale));
+    const int width = static_cast<int>(std::lround(render::PictureWidth * scale));
+    const int height = static_cast<int>(std::lround(render::PictureHeight * scale));
     SetGLAttributes();
     state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!state.window) {
@@ -316,44 +323,51 @@ void ExcludeInvisibleVideoDrivers()
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
 }
 
+// SDL's offscreen driver draws with OpenGL through EGL, which Windows lacks:
+// there an unseen run draws into a window of the desktop that is never shown.
+#ifdef _WIN32
+constexpr bool OffscreenDriverDrawsGL = false;
+#else
+constexpr bool OffscreenDriverDrawsGL = true;
+#endif
+
 // Undo a failed InitPlatform from whatever point it reached.
 int FailInit()
 {
     PlatformShowStartupFailure(Title);
-    input::Close();
-    stoprequests::Remove();
+    window::CloseInput();
+    window::RemoveStopRequests();
     DestroyWindow();
-    display::StopReportingLostConnection();
+    window::StopReportingLostDisplay();
     if (SDL_WasInit(0)) SDL_Quit();
     testscript::Unload();
     singleCopy.Release();
     return -1;
 }
 
-}  // namespace
-
-namespace window {
-
-bool IsOpen() { return state.open; }
-
-bool DrawableSize(int& width, int& height)
+// A choice for the next run, refused (once a run) while the window is open.
+bool RefusedWhileOpen(const char* operation)
 {
-    width = state.open ? state.drawableWidth : 0;
-    height = state.open ? state.drawableHeight : 0;
-    return state.open;
+    if (!state.open) return false;
+    diagnostics::ReportRefusal({operation}, "%s: refused, the window is already open (call it before InitPlatform)",
+                               operation);
+    return true;
 }
 
-}  // namespace window
+}  // namespace
 
 int ChangeWindowMode(bool windowed)
 {
-    stoprequests::Listen();
-    if (state.open) {
-        if (diagnostics::FirstRefusal(ChangeWindowModeName))
-            PlatformLog("ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
-        return -1;
-    }
+    window::ListenForStopRequests();
+    if (RefusedWhileOpen(ChangeWindowModeName)) return -1;
     state.windowed = windowed;
+    return 0;
+}
+
+int ChangeToOffscreen()
+{
+    if (RefusedWhileOpen(ChangeToOffscreenName)) return -1;
+    state.offscreen = true;
     return 0;
 }
 
@@ -363,8 +377,14 @@ int InitPlatform()
         PlatformLog("InitPlatform: refused, the platform is already initialised");
         return -1;
     }
-    stoprequests::Listen();
-    if (!singleCopy.Acquire("InitPlatform")) return FailInit();
+    // An unseen run makes pictures and shows nothing, so any number may run
+    // beside each other and beside a visible one; and it keeps the system's
+    // Ctrl+C, having no frame loop to end in order.
+    if (state.offscreen)
+        window::RemoveStopRequests();
+    else
+        window::ListenForStopRequests();
+    if (!state.offscreen && !singleCopy.Acquire("InitPlatform")) return FailInit();
     if (!testscript::Load()) return FailInit();
 
     // Pads are read even while another window has the focus.
@@ -374,26 +394,37 @@ int InitPlatform()
     // blurry by the system.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
-    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // A program making pictures keeps the system's Ctrl+C: it has no frame loop to end in order.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, state.offscreen ? "1" : "0", SDL_HINT_OVERRIDE);
     // The program's own main() is its entry point on every system (MinGW's
     // start-up calls it in a GUI program too), so SDL's main wrapper, which
     // would make every program include an SDL header, is not used.
     SDL_SetMainReady();
-    ExcludeInvisibleVideoDrivers();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (state.offscreen && OffscreenDriverDrawsGL)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    else
+        ExcludeInvisibleVideoDrivers();
+    if (SDL_Init(state.offscreen ? SDL_INIT_VIDEO : SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
-    display::ReportLostConnection(SDL_GetCurrentVideoDriver());
+    window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
-    stoprequests::Install(state.window);
-    SDL_ShowWindow(state.window);
+    if (!state.offscreen) {
+        window::InstallStopRequests(state.window);
+        SDL_ShowWindow(state.window);
+    }
     UpdateDrawableSize();
 
     state.closed = false;
     state.minimised = false;
-    ChoosePacing(true);
-    input::Open();
+    if (state.offscreen) {
+        SDL_GL_SetSwapInterval(0);
+        state.pacing = Pacing::Free;
+    } else {
+        ChoosePacing(true);
+    }
+    window::OpenInput();
     if (!render::Init(state.drawableWidth, state.drawableHeight)) {
         PlatformLog("InitPlatform: the renderer could not start");
         return FailInit();
@@ -406,7 +437,7 @@ int InitPlatform()
 int ProcessMessages()
 {
     if (!state.open) {
-        if (diagnostics::FirstRefusal(ProcessMessagesName)) PlatformLog("ProcessMessages: the platform is not initialised");
+        diagnostics::ReportRefusal({ProcessMessagesName}, "ProcessMessages: the platform is not initialised");
         return -1;
     }
     testscript::BeforeProcessMessages();
@@ -422,7 +453,7 @@ int ProcessMessages()
 int PresentFrame()
 {
     if (!state.open) {
-        if (diagnostics::FirstRefusal(PresentFrameName)) PlatformLog("PresentFrame: the platform is not initialised");
+        diagnostics::ReportRefusal({PresentFrameName}, "PresentFrame: the platform is not initialised");
         return -1;
     }
     render::ResolveFrame();
@@ -441,7 +472,7 @@ int PresentFrame()
         if (++state.checkFrames > VsyncCheckFrames) {
             int64_t period = (Now() - state.checkStart) / VsyncCheckFrames;
             state.checkFrames = 0;
-            if (!pacing::SwapsWait(period)) UseTimer(DisplayRefreshHz());
+            if (!window::SwapsWait(period)) UseTimer(DisplayRefreshHz());
         }
     }
     return 0;
@@ -453,13 +484,14 @@ int EndPlatform()
     state.open = false;
     models::ReleaseAll();
     render::Shutdown();
-    input::Close();
+    window::CloseInput();
     testscript::Unload();
-    stoprequests::Remove();
+    window::RemoveStopRequests();
     DestroyWindow();
-    display::StopReportingLostConnection();
+    window::StopReportingLostDisplay();
     SDL_Quit();
     singleCopy.Release();
+    state.offscreen = false;  // it was for that run
     ForgetWindowRefusals();
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,8 @@ const Prefix Prefixes[] = {
     // pkg-config drops a path holding quotes from its output altogether.
     {"quotes, a dollar and backticks", "Zoë's \"$HOME\" `games`", false},
 };
+
+void PrintTo(const Prefix& prefix, std::ostream* out) { *out << prefix.what; }
 
 // One installed tree per prefix, made the first time a test asks for it.
 struct Tree {

@@ -16,7 +16,7 @@
 #include "fifo_watch.h"
 #include "models/model_system.h"
 #include "pixel_support.h"
-#include "render/camera.h"
+#include "render/core/camera.h"
 
 namespace {
 
@@ -29,6 +29,8 @@ const float Pi = 3.1415927f;
 
 class ModelDrawing : public pixeltest::PixelTest {
 protected:
+    ModelDrawing() : PixelTest(RENDER_TEST_FIXTURES) {}
+
     // Pixel bounds of a world box's corners, widened by `margin`.
     void ScreenBounds(glm::vec3 low, glm::vec3 high, int margin, int& left, int& top, int& right, int& bottom) const
     {

@@ -1,14 +1,16 @@
 // Drawing through the public operations, checked on the pixels read back.
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "headless_gl.h"
 #include "models/model_system.h"
 #include "pixel_support.h"
-#include "render/antialiasing.h"
-#include "render/renderer.h"
+#include "render/core/antialiasing.h"
 
 namespace {
 
@@ -19,7 +21,10 @@ using pixeltest::Rgb;
 
 const float Pi = 3.1415927f;
 
-class Drawing : public pixeltest::PixelTest {};
+class Drawing : public pixeltest::PixelTest {
+protected:
+    Drawing() : PixelTest(RENDER_TEST_FIXTURES) {}
+};
 
 bool IsRed(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
 bool IsBlue(Rgb c) { return c.b > 200 && c.r < 60 && c.g < 60; }
@@ -38,6 +43,24 @@ TEST_F(Drawing, ClearGivesExactlyTheBackgroundColour)
     EXPECT_EQ(c.r, 255);
     EXPECT_EQ(c.g, 0);
     EXPECT_EQ(c.b, 64);
+}
+
+// ReadFramePixels gives a program the picture these tests read for
+// themselves, on both paths a frame takes (multisampled or not).
+TEST_F(Drawing, ReadFramePixelsGivesThePictureAsDrawn)
+{
+    const int model = LoadFixture("marker.x");
+    std::vector<unsigned char> read(640 * 480 * 4);
+    const Frame frame = Render("read back", [&] {
+        ASSERT_EQ(SetModelRotation(model, {0, 0.5f, 0}), 0);
+        ASSERT_EQ(SetModelPosition(model, {0, 0, 0}), 0);
+        ASSERT_EQ(DrawModel(model), 0);
+        ASSERT_EQ(ReadFramePixels(read.data(), int(read.size())), 0);
+    });
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 480);
+    EXPECT_GT(FindBlob(frame, IsGreen).count, 100);
+    EXPECT_TRUE(read == frame.rgba) << "the same picture, top row first";
 }
 
 // The eight facings the controller uses: the red nose on the model's front
@@ -172,7 +195,10 @@ TEST_F(Drawing, EdgesAreSmoothedExactlyWhenMultisampled)
         EndPlatform();
         support::SetVariable("PLATFORM_TEST_MULTISAMPLE", forced);
         ASSERT_EQ(InitPlatform(), 0);
-        EXPECT_EQ(render::FrameSamples(), forced[0] == '1' ? render::HardwareSamples : 0);
+        // Frames are drawn into the framebuffer bound now: a multisampled one, or the back buffer (no samples).
+        GLint samples = -1;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        EXPECT_EQ(samples, forced[0] == '1' ? render::HardwareSamples : 0);
         SetCameraPositionAndTarget(pixeltest::SceneCamera, pixeltest::SceneTarget);
         SetCameraNearFar(pixeltest::SceneNear, pixeltest::SceneFar);
         SetBackgroundColor(128, 128, 128);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "render/image_header.h"
-#include "render/texture_budget.h"
+#include "render/core/image_header.h"
+#include "render/core/texture_budget.h"
 
 namespace {
 

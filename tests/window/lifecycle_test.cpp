@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "window/instance_lock.h"
-#include "window/window.h"
 #include "window_test_support.h"
 
 namespace {
@@ -53,13 +52,12 @@ private:
 TEST(Lifecycle, OpensA640x480WindowAndEndsOnce)
 {
     ASSERT_EQ(InitPlatform(), 0);
-    EXPECT_TRUE(window::IsOpen());
-    int width = 0, height = 0;
-    EXPECT_TRUE(window::DrawableSize(width, height));
-    EXPECT_EQ(width, 640);  // the offscreen display has no high-DPI scaling
-    EXPECT_EQ(height, 480);
     SDL_Window* shown = SDL_GL_GetCurrentWindow();
     ASSERT_NE(shown, nullptr);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(shown, &width, &height);
+    EXPECT_EQ(width, 640);  // the offscreen display has no high-DPI scaling
+    EXPECT_EQ(height, 480);
     EXPECT_STREQ(SDL_GetWindowTitle(shown), "Character Demo");
     EXPECT_FALSE(SDL_GetWindowFlags(shown) & SDL_WINDOW_FULLSCREEN);
     int depth = 0, major = 0, minor = 0, profile = 0;
@@ -73,9 +71,6 @@ TEST(Lifecycle, OpensA640x480WindowAndEndsOnce)
     EXPECT_EQ(PresentFrame(), 0);
 
     EXPECT_EQ(EndPlatform(), 0);
-    EXPECT_FALSE(window::IsOpen());
-    EXPECT_FALSE(window::DrawableSize(width, height));
-    EXPECT_EQ(width, 0);
     EXPECT_EQ(EndPlatform(), 0);  // a second end does nothing
     EXPECT_EQ(SDL_WasInit(0), 0u);
 
@@ -111,7 +106,6 @@ TEST_F(OpenPlatform, SecondInitialisationIsRefusedAndTheFirstGoesOn)
     CaptureStderr();
     EXPECT_EQ(InitPlatform(), -1);
     EXPECT_THAT(GetCapturedStderr(), HasSubstr("InitPlatform: refused, the platform is already initialised"));
-    EXPECT_TRUE(window::IsOpen());
     EXPECT_EQ(ProcessMessages(), 0);
     EXPECT_EQ(PresentFrame(), 0);
 }
@@ -171,7 +165,7 @@ TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
     SDL_DisplayMode desktop;
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
     int width = 0, height = 0;
-    window::DrawableSize(width, height);
+    SDL_GL_GetDrawableSize(shown, &width, &height);
     EXPECT_EQ(width, desktop.w);
     EXPECT_EQ(height, desktop.h);
 
@@ -214,7 +208,7 @@ TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
         std::string log = GetCapturedStderr();
         EXPECT_THAT(log, HasSubstr("InitPlatform: cannot start SDL video"));
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-        EXPECT_FALSE(window::IsOpen());
+        EXPECT_EQ(SDL_WasInit(0), 0u);
         EXPECT_TRUE(LockIsFree());
         EXPECT_EQ(EndPlatform(), 0);
         EXPECT_EQ(SDL_WasInit(0), 0u);
@@ -275,6 +269,43 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
     EXPECT_TRUE(LockIsFree());
     kill(started.pid, SIGKILL);
     WaitChild(started);
+}
+
+// A program that only makes pictures (a model tool's preview) runs unseen
+// beside a visible copy, and reads back what it drew; the choice lasts one run.
+TEST(SingleCopy, AnUnseenRunTakesNoLockAndReadsItsPictureBack)
+{
+    std::vector<unsigned char> picture(640 * 480 * 4);
+    CaptureStderr();
+    EXPECT_EQ(ReadFramePixels(picture.data(), int(picture.size())), -1);
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr("ReadFramePixels: the platform is not initialised"));
+
+    ChildProcess holder = StartChild("hold");
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_THAT(ReadChildUntil(holder, "holding\n"), HasSubstr("holding"));
+    ASSERT_EQ(ChangeToOffscreen(), 0);
+    ASSERT_EQ(InitPlatform(), 0);
+    EXPECT_EQ(ChangeToOffscreen(), -1);  // too late for this run
+    EXPECT_EQ(SetBackgroundColor(10, 200, 30), 0);
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    ASSERT_EQ(ReadFramePixels(picture.data(), int(picture.size())), 0);
+    for (size_t at : {size_t(0), picture.size() / 2, picture.size() - 4}) {
+        EXPECT_EQ(picture[at], 10);
+        EXPECT_EQ(picture[at + 1], 200);
+        EXPECT_EQ(picture[at + 2], 30);
+        EXPECT_EQ(picture[at + 3], 255);
+    }
+    CaptureStderr();
+    EXPECT_EQ(ReadFramePixels(picture.data(), 640 * 480), -1);
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr("cannot hold the 640x480 picture"));
+    EndPlatform();
+
+    // The next run is an ordinary one again: the holder refuses it.
+    CaptureStderr();
+    EXPECT_EQ(InitPlatform(), -1);
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr("another copy of this program is already running"));
+    kill(holder.pid, SIGKILL);
+    WaitChild(holder);
 }
 
 // The lock's place is the user's: the runtime folder logind keeps for the

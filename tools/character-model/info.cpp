@@ -1,12 +1,13 @@
 // info.cpp: what a .X file holds, as the library reads it.
 #include "subcommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "render/folder_listing.h"
-#include "render/texture_path.h"
+#include "files/folder_listing.h"
+#include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 
@@ -46,7 +47,7 @@ void PrintMeshes(const xfile::ModelData& model, const std::string& folder)
                 std::printf(", no texture\n");
                 continue;
             }
-            const render::TextureLookup lookup = render::FindTexture(folder, material.texture, render::ListFolder);
+            const render::TextureLookup lookup = render::FindTexture(folder, material.texture, files::ListFolder);
             if (!lookup.path.empty())
                 std::printf(", texture \"%s\" found at %s\n", lookup.readable.c_str(), lookup.path.c_str());
             else
@@ -63,8 +64,22 @@ void PrintSets(const xfile::ModelData& model)
     for (size_t i = 0; i < model.animationSets.size(); ++i) {
         const xfile::AnimationSet& set = model.animationSets[i];
         const char* role = int(i) == MovingAnimation ? "  <- moving" : int(i) == StandingAnimation ? "  <- standing" : "";
-        std::printf("  %zu %s: %zu frames animated, %.0f ticks, %.3f s at its own rate, %.3f s in the demo%s\n", i,
-                    Quoted(set.name).c_str(), set.channels.size(), double(set.length),
+        // The key times, for choosing a clip (import's SET:FROM-TO).
+        std::vector<uint32_t> times;
+        for (const xfile::Channel& c : set.channels) {
+            for (const auto& k : c.rotations) times.push_back(k.time);
+            for (const auto& k : c.scales) times.push_back(k.time);
+            for (const auto& k : c.positions) times.push_back(k.time);
+            for (const auto& k : c.matrices) times.push_back(k.time);
+        }
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        const std::string keys = times.empty() ? "no keys"
+                                               : "keys " + std::to_string(times.front()) + "-" +
+                                                     std::to_string(times.back()) + " (" + std::to_string(times.size()) +
+                                                     (times.size() == 1 ? " key time)" : " key times)");
+        std::printf("  %zu %s: %zu frames animated, %s, %.0f ticks, %.3f s at its own rate, %.3f s in the demo%s\n", i,
+                    Quoted(set.name).c_str(), set.channels.size(), keys.c_str(), double(set.length),
                     double(set.length) / model.ticksPerSecond,
                     double(set.length) / AnimationStep / DemoFramesPerSecond, role);
     }
