@@ -39,3 +39,33 @@ std::FILE* files::OpenRegularFile(const char* path, long long& size, std::string
     size = static_cast<long long>(info.st_size);
     return file;
 }
+
+std::FILE* files::CreateRegularFile(const char* path, std::string& why)
+{
+    // O_NONBLOCK only for the open: on a FIFO without a reader it fails at
+    // once (ENXIO) instead of waiting for one. Emptied only once it is known
+    // to be a regular file.
+    int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = errno == ENXIO ? "not a regular file" : std::string("cannot open the file (") + std::strerror(errno) + ")";
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        why = "not a regular file";
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (ftruncate(fd, 0) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        why = std::string("cannot write the file (") + std::strerror(errno) + ")";
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) {
+        why = std::string("cannot write the file (") + std::strerror(errno) + ")";
+        close(fd);
+    }
+    return file;
+}

@@ -114,6 +114,18 @@ RunResult NoPrivateFolder(const std::string& dir)
     return RunDemo(dir, env);
 }
 
+// The test script captures a frame to a device, and a test's script is a
+// named pipe: the library's file rules hold for the test channel too.
+RunResult CaptureToADevice(const std::string& dir) { return RunScripted(dir, "1 capture /dev/full\n3 close\n"); }
+RunResult ScriptThatIsAPipe(const std::string& dir)
+{
+    mkfifo((dir + "/script.fifo").c_str(), 0600);
+    std::vector<std::string> env = ScriptedEnvironment(dir, "");
+    for (std::string& e : env)
+        if (e.rfind("PLATFORM_TEST_SCRIPT=", 0) == 0) e = "PLATFORM_TEST_SCRIPT=" + dir + "/script.fifo";
+    return RunDemo(dir, env, 30);
+}
+
 // The X server the demo runs on ends under it.
 RunResult LostXServer(const std::string& dir)
 {
@@ -151,6 +163,8 @@ const Row Rows[] = {
     {"`InitPlatform: no private folder can hold the single-copy lock file (...); running without the single-copy check`", NoPrivateFolder},
     {"`InitPlatform: cannot start SDL video and input (no display?): ...`", NoDisplay},
     {"`InitPlatform: the graphics driver gives no OpenGL 3.3 core context (update the driver): ...`", OldOpenGL},
+    {"`test script: cannot write capture /dev/full: not a regular file`", CaptureToADevice},
+    {"`test script ...: not a regular file`", ScriptThatIsAPipe},
     {"`the connection to the X server of display :0 was lost (the server ended or the connection broke); the program ends with exit code 1`", LostXServer},
 };
 
