@@ -90,10 +90,14 @@
 //   The program always draws a 640x480 picture. If the window manager gives
 //   the window another size (tiling managers do), or in full screen, the
 //   picture is drawn as large as fits, its shape kept, centred, with the rest
-//   of the window in the background colour. On a high-density desktop the
-//   window opens larger by the desktop's scale factor (on X11: GDK_SCALE, or
-//   the Xft.dpi resource over 96) and the picture is drawn at the full
-//   resolution of its pixels.
+//   of the window in the background colour; never larger than the driver
+//   draws (GL_MAX_VIEWPORT_DIMS, GL_MAX_RENDERBUFFER_SIZE), the rest bars.
+//   The window's maximum size is those limits; a window forced to more
+//   pixels than the driver's largest viewport is asked back, and its frames
+//   are drawn but not shown until it is (said once). On a high-density
+//   desktop the window opens larger by the desktop's scale factor (on X11:
+//   GDK_SCALE, or the Xft.dpi resource over 96) and the picture is drawn at
+//   the full resolution of its pixels.
 //
 // Single copy
 //   One copy of a program runs per user: InitPlatform refuses a second. The

@@ -29,6 +29,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -83,6 +84,10 @@ struct WindowState {
     SDL_GLContext context = nullptr;
     int drawableWidth = 0;
     int drawableHeight = 0;
+    // More pixels than the driver draws (render/core/letterbox.h): frames are
+    // not shown until the window is back within its limits.
+    bool beyondDriver = false;
+    bool beyondDriverReported = false;  // said once a run
 
     Pacing pacing = Pacing::Free;
     window::DeadlineTimer timer;
@@ -183,6 +188,38 @@ void UpdateDrawableSize()
     SDL_GL_GetDrawableSize(state.window, &state.drawableWidth, &state.drawableHeight);
 }
 
+// The window's size, in its own coordinates, whose drawable has these pixels.
+void WindowSizeFor(int pixelsWide, int pixelsHigh, int& width, int& height)
+{
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(state.window, &windowWidth, &windowHeight);
+    auto scaled = [](int pixels, int window, int drawable) {
+        return drawable > 0 && window > 0 ? static_cast<int>(static_cast<int64_t>(pixels) * window / drawable) : pixels;
+    };
+    width = scaled(pixelsWide, windowWidth, state.drawableWidth);
+    height = scaled(pixelsHigh, windowHeight, state.drawableHeight);
+}
+
+// A window forced larger than the driver draws (past a window manager, or
+// by one that ignores the maximum size) is asked back to the driver's limits;
+// until it is, its frames are drawn but never shown: presenting so many
+// pixels crashes some drivers (llvmpipe at 32767 x 32767).
+void KeepWithinTheDriver()
+{
+    const render::DrawLimits limits = render::DrawableLimits();
+    state.beyondDriver = render::BeyondDrawLimits(state.drawableWidth, state.drawableHeight, limits);
+    if (!state.beyondDriver) return;
+    const int width = std::min(state.drawableWidth, limits.width), height = std::min(state.drawableHeight, limits.height);
+    if (!state.beyondDriverReported)
+        PlatformLog("ProcessMessages: the window's %d x %d pixels are more than the graphics driver draws (%d x %d at "
+                    "most); it is asked back to %d x %d, and frames are not shown until it is no larger",
+                    state.drawableWidth, state.drawableHeight, limits.width, limits.height, width, height);
+    state.beyondDriverReported = true;
+    int windowWidth = 0, windowHeight = 0;
+    WindowSizeFor(width, height, windowWidth, windowHeight);
+    SDL_SetWindowSize(state.window, windowWidth, windowHeight);
+}
+
 bool VideoDriverIs(const char* name)
 {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -224,6 +261,7 @@ void HandleEvent(const SDL_Event& event)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateDrawableSize();
             render::SetDrawableSize(state.drawableWidth, state.drawableHeight);
+            KeepWithinTheDriver();
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             ChoosePacing(false);
@@ -429,6 +467,13 @@ int InitPlatform()
         PlatformLog("InitPlatform: the renderer could not start");
         return FailInit();
     }
+    // A window manager keeps the window within what the driver draws.
+    const render::DrawLimits limits = render::DrawableLimits();
+    int maxWidth = 0, maxHeight = 0;
+    WindowSizeFor(limits.width, limits.height, maxWidth, maxHeight);
+    if (!state.offscreen && maxWidth > 0 && maxHeight > 0) SDL_SetWindowMaximumSize(state.window, maxWidth, maxHeight);
+    state.beyondDriverReported = false;
+    KeepWithinTheDriver();
     state.open = true;
     ForgetWindowRefusals();
     return 0;
@@ -455,6 +500,12 @@ int PresentFrame()
     if (!state.open) {
         diagnostics::ReportRefusal({PresentFrameName}, "PresentFrame: the platform is not initialised");
         return -1;
+    }
+    if (state.beyondDriver) {
+        // Nothing is shown, but the loop keeps about its pace and its frame count.
+        if (state.pacing != Pacing::Free) SDL_Delay(1000 / 60);
+        testscript::AfterPresent();
+        return 0;
     }
     render::ResolveFrame();
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);

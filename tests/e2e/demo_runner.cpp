@@ -333,6 +333,18 @@ void VirtualDisplay::Resize(unsigned long window, int width, int height)
     XSync(d, False);
 }
 
+bool VirtualDisplay::Size(unsigned long window, int& width, int& height)
+{
+    Display* d = static_cast<Display*>(display_);
+    Window root;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(d, window, &root, &x, &y, &w, &h, &border, &depth)) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 namespace {
 
 unsigned long FindWindowOfPid(Display* d, Window w, Atom pidAtom, pid_t pid)

@@ -78,6 +78,8 @@ public:
     // Moves the window to the top-left corner and gives it another size, as a
     // tiling window manager does whatever the window's size hints say.
     void Resize(unsigned long window, int width, int height);
+    // The window's size now; false when there is no such window.
+    bool Size(unsigned long window, int& width, int& height);
     // Waits until the process with this pid has a mapped window; 0 if none came.
     unsigned long WaitForWindow(pid_t pid, int timeoutMs = 20000);
     void Key(unsigned long window, const char* keysym, bool down);

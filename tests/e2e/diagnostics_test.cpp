@@ -126,6 +126,28 @@ RunResult ScriptThatIsAPipe(const std::string& dir)
     return RunDemo(dir, env, 30);
 }
 
+// The window is forced larger than the driver (llvmpipe under Xvfb) draws.
+RunResult WindowPastTheDriver(const std::string& dir)
+{
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    VirtualDisplay display;
+    EXPECT_TRUE(display.ok()) << "Xvfb did not start";
+    pid_t demo = display.StartDemo(dir);
+    unsigned long window = display.WaitForWindow(demo);
+    EXPECT_NE(window, 0u);
+    display.Resize(window, 32767, 32767);
+    int width = 32767, height = 32767;
+    for (int tries = 0; tries < 400 && width > 16384; ++tries) {
+        usleep(50000);
+        display.Size(window, width, height);
+    }
+    display.Close(window);
+    RunResult result;
+    result.exitCode = WaitExit(demo, 30000);
+    result.errorOutput = ReadFile(dir + "/stderr.txt");
+    return result;
+}
+
 // The X server the demo runs on ends under it.
 RunResult LostXServer(const std::string& dir)
 {
@@ -159,6 +181,7 @@ const Row Rows[] = {
     {"`DrawModel: model 0: texture \"skin.png\" (looked for at ...): ...; drawing it untextured`", MissingTexture},
     {"`DrawModel: model 0: texture \"wide.png\" (looked for at ...): the image is 65536 x 2, more than the 16384 x 16384 the graphics driver takes; drawn at 16384 x 1`", WideTexture},
     {"`DrawModel: model 0 (DxChara.x): the pose is not finite from frame 'Knee' on at the attached animations' times; not drawn while it stays so`", OverflowingPose},
+    {"`ProcessMessages: the window's 32767 x 32767 pixels are more than the graphics driver draws (16384 x 16384 at most); it is asked back to 16384 x 16384, and frames are not shown until it is no larger`", WindowPastTheDriver},
     {"`InitPlatform: another copy of this program is already running for this user (pid N holds ...)`", SecondCopy},
     {"`InitPlatform: no private folder can hold the single-copy lock file (...); running without the single-copy check`", NoPrivateFolder},
     {"`InitPlatform: cannot start SDL video and input (no display?): ...`", NoDisplay},
