@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "demo_runner.h"
+#include "picture.h"
 
 namespace e2e {
 namespace {
@@ -135,6 +136,7 @@ RunResult WindowPastTheDriver(const std::string& dir)
     pid_t demo = display.StartDemo(dir);
     unsigned long window = display.WaitForWindow(demo);
     EXPECT_NE(window, 0u);
+    WaitForFirstFigure(display, window);  // in the frame loop
     display.Resize(window, 32767, 32767);
     int width = 32767, height = 32767;
     for (int tries = 0; tries < 400 && width > 16384; ++tries) {
