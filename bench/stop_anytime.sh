@@ -16,25 +16,21 @@ if [ "${1:-}" = --x11 ]; then x11=1; shift; fi
 build=${1:-build}
 starts=${2:-1000}
 exe=$(realpath "$build/demo/character-demo")
-work=$(mktemp -d)
-xvfb=
-cleanup() {
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp "$build/demo/DxChara.x" "$work/"
-cd "$work"
-unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
-export MESA_SHADER_CACHE_DISABLE=true
+model=$(realpath "$build/demo/DxChara.x")
 if [ "$x11" = 1 ]; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3> display.txt 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-  export DISPLAY=":$(cat display.txt)"
+  source "$(dirname "$0")/scratch_xvfb.sh"
+  StartScratchXvfb stop_anytime 1024x768x24
+  unset SDL_VIDEODRIVER
 else
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+  unset DISPLAY
   export SDL_VIDEODRIVER=offscreen
 fi
+cp "$model" "$work/"
+unset WAYLAND_DISPLAY
+export MESA_SHADER_CACHE_DISABLE=true
 
 # One start: $1 its number. Prints its exit status (128 + N: killed by signal N).
 one() {

@@ -5,10 +5,22 @@
 // system, chosen in platform/CMakeLists.txt (PLATFORM_WINDOW_SYSTEM):
 // window_system_x11.cpp; window_system_none.cpp, for a window system that
 // needs none of it (Windows), doing nothing, and the one to copy for a new
-// backend. Each is asked only after SDL's video started.
+// backend. Each is asked only after SDL's video started, but for the pair
+// around that start.
 #pragma once
 
 namespace window {
+
+// Around SDL's video start: what the window system would load there for
+// text input, which the library never takes (it reads keys by scancode). On
+// X11 the input method SDL opens parses the locale's compose table, half a
+// megabyte for a UTF-8 locale, at every start (measured here: about 10 ms of
+// the first frame, and more than a megabyte of memory while parsing). Unless
+// the user names a compose file of their own (XCOMPOSEFILE), the start is
+// given an empty one; AfterVideoStart puts the environment back as it was,
+// so nothing the program starts later inherits the change.
+void BeforeVideoStart();
+void AfterVideoStart();
 
 // How dense the desktop wants things drawn, in dots per inch (96 is a scale
 // of 1), where window coordinates are pixels and the desktop says so beside

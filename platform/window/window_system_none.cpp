@@ -6,6 +6,9 @@
 
 namespace window {
 
+void BeforeVideoStart() {}
+void AfterVideoStart() {}
+
 double DesktopDpi() { return 0.0; }
 
 void ReportLostDisplay(const char*) {}

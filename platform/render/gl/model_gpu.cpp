@@ -139,6 +139,7 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             // reads every covered pixel back. A texture counts as see-through
             // without looking, since most of them are opaque only in part.
             gpu.blended = gpu.diffuse[3] < 1.0f || translucentVertices || gpu.texture != settings.whiteTexture;
+            gpu.shading = gpu.blended ? ShadingTextured : ShadingPlain;
             mesh.materials.push_back(gpu);
         }
         mesh.ranges = geometry.ranges;
@@ -175,6 +176,17 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             model.boneTexture = model.boneBuffer = 0;
         }
     }
+}
+
+void UploadBones(const GpuModel& model)
+{
+    glBindBuffer(GL_TEXTURE_BUFFER, model.boneBuffer);
+    glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(model.boneStaging.size() * sizeof(BoneRows)),
+                    model.boneStaging.data());
+    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    glActiveTexture(GL_TEXTURE0 + BoneTextureUnit);
+    glBindTexture(GL_TEXTURE_BUFFER, model.boneTexture);
+    glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
 }
 
 void ReleaseModel(GpuModel& model)

@@ -21,6 +21,7 @@ struct GpuMaterial {
     float emissive[3];
     GLuint texture;  // the white texture when untextured
     bool blended;    // may be see-through: translucent diffuse or vertex colours, or a texture
+    Shading shading;  // ShadingPlain exactly when not blended: opaque and untextured
 };
 
 struct GpuMesh {
@@ -54,6 +55,10 @@ struct UploadSettings {
 // mesh that cannot be drawn; the rest of the model still draws.
 void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, const std::string& folder,
                  const UploadSettings& settings, GpuModel& model);
+// Hands the pose gathered in model.boneStaging to the vertex shader: uploads
+// it where the shader reads bones and binds that for the draws that follow.
+// The one place that knows how bones travel to the GPU.
+void UploadBones(const GpuModel& model);
 // Frees the model's GL objects and forgets it.
 void ReleaseModel(GpuModel& model);
 
