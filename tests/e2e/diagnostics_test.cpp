@@ -143,6 +143,7 @@ RunResult WindowPastTheDriver(const std::string& dir)
         usleep(50000);
         display.Size(window, width, height);
     }
+    display.Resize(window, 640, 480);  // frames of 16384 x 16384 cost the machine a lot
     display.Close(window);
     RunResult result;
     result.exitCode = WaitExit(demo, 30000);

@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(BothPresentPaths, ResizedWindow,
 
 // A window forced larger than the graphics driver draws (Mesa's llvmpipe,
 // which Xvfb runs on, draws 16384 x 16384 at most and crashed presenting
-// 32767 x 32767): the run goes on, says so once, and asks the window back
-// within the driver's limits.
+// 32767 x 32767): the run goes on, says so once, asks the window back
+// within the driver's limits, and shows its frames again once it is.
 TEST(WindowSize, AWindowForcedPastWhatTheDriverDrawsIsAskedBackAndTheRunGoesOn)
 {
     VirtualDisplay display;
@@ -199,7 +199,9 @@ TEST(WindowSize, AWindowForcedPastWhatTheDriverDrawsIsAskedBackAndTheRunGoesOn)
     }
     EXPECT_EQ(width, 16384);
     EXPECT_EQ(height, 16384);
-    usleep(500000);  // frames in the window it was given back
+    // Back to a size that costs the machine little: frames are shown again.
+    display.Resize(window, 640, 480);
+    EXPECT_FALSE(WaitForFirstFigure(display, window).empty()) << "the character is on screen again";
     EXPECT_EQ(kill(demo, 0), 0) << "the demo is still running";
     display.Close(window);
     EXPECT_EQ(WaitExit(demo, 30000), 0);
