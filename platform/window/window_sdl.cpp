@@ -478,7 +478,15 @@ int InitPlatform()
     }
     window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
+    UpdateDrawableSize();
     if (!state.offscreen) {
+        // A window manager keeps the window within what the driver draws.
+        // Set while the window is hidden: SDL applies a maximum by resizing
+        // the window to the size it knows, which a shown window may have left.
+        const render::DrawLimits limits = render::DrawableLimits();
+        int maxWidth = 0, maxHeight = 0;
+        WindowSizeFor(limits.width, limits.height, maxWidth, maxHeight);
+        if (maxWidth > 0 && maxHeight > 0) SDL_SetWindowMaximumSize(state.window, maxWidth, maxHeight);
         window::InstallStopRequests(state.window);
         SDL_ShowWindow(state.window);
     }
@@ -499,11 +507,6 @@ int InitPlatform()
         PlatformLog("InitPlatform: the renderer could not start");
         return FailInit();
     }
-    // A window manager keeps the window within what the driver draws.
-    const render::DrawLimits limits = render::DrawableLimits();
-    int maxWidth = 0, maxHeight = 0;
-    WindowSizeFor(limits.width, limits.height, maxWidth, maxHeight);
-    if (!state.offscreen && maxWidth > 0 && maxHeight > 0) SDL_SetWindowMaximumSize(state.window, maxWidth, maxHeight);
     state.beyondDriverReported = false;
     KeepWithinTheDriver();
     state.open = true;

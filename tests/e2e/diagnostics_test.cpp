@@ -138,15 +138,13 @@ RunResult WindowPastTheDriver(const std::string& dir)
     EXPECT_NE(window, 0u);
     WaitForFirstFigure(display, window);  // in the frame loop
     display.Resize(window, 32767, 32767);
-    int width = 32767, height = 32767;
-    for (int tries = 0; tries < 400 && width > 16384; ++tries) {
+    // Until it has said so (a loaded machine takes its time).
+    for (int tries = 0; tries < 1200 && ReadFile(dir + "/stderr.txt").find("asked back") == std::string::npos; ++tries)
         usleep(50000);
-        display.Size(window, width, height);
-    }
     display.Resize(window, 640, 480);  // frames of 16384 x 16384 cost the machine a lot
     display.Close(window);
     RunResult result;
-    result.exitCode = WaitExit(demo, 30000);
+    result.exitCode = WaitExit(demo, 60000);
     result.errorOutput = ReadFile(dir + "/stderr.txt");
     return result;
 }

@@ -193,7 +193,7 @@ TEST(WindowSize, AWindowForcedPastWhatTheDriverDrawsIsAskedBackAndTheRunGoesOn)
 
     display.Resize(window, 32767, 32767);
     int width = 32767, height = 32767;
-    for (int tries = 0; tries < 400 && (width > 16384 || height > 16384); ++tries) {
+    for (int tries = 0; tries < 1200 && (width > 16384 || height > 16384); ++tries) {
         usleep(50000);
         display.Size(window, width, height);
     }
@@ -204,7 +204,7 @@ TEST(WindowSize, AWindowForcedPastWhatTheDriverDrawsIsAskedBackAndTheRunGoesOn)
     EXPECT_FALSE(WaitForFirstFigure(display, window).empty()) << "the character is on screen again";
     EXPECT_EQ(kill(demo, 0), 0) << "the demo is still running";
     display.Close(window);
-    EXPECT_EQ(WaitExit(demo, 30000), 0);
+    EXPECT_EQ(WaitExit(demo, 60000), 0);
     EXPECT_EQ(ReadFile(dir + "/stderr.txt"),
               "platform: ProcessMessages: the window's 32767 x 32767 pixels are more than the graphics driver draws "
               "(16384 x 16384 at most); it is asked back to 16384 x 16384, and frames are not shown until it is no "

@@ -13,7 +13,7 @@ bool Init(int drawableWidth, int drawableHeight);
 // 640x480 picture is fitted into it again (render/core/letterbox.h).
 void SetDrawableSize(int drawableWidth, int drawableHeight);
 // The largest drawable sides the driver draws into (render/core/letterbox.h);
-// after Init.
+// once the GL context is current, before Init too.
 DrawLimits DrawableLimits();
 // Before the GL context goes: free every GL object.
 void Shutdown();
