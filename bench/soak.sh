@@ -56,7 +56,7 @@ soak() {  # $1: label; the environment chooses the driver
   rm -f last.png rss.txt progress-*.txt
   local start end pid shown=0 next
   start=$(date +%s%N)
-  env PLATFORM_NO_PACING=1 PLATFORM_TEST_SCRIPT="$work/soak.script" XDG_RUNTIME_DIR="$work" \
+  env PLATFORM_NO_PACING=1 PLATFORM_TEST_SCRIPT="$work/soak.script" XDG_RUNTIME_DIR="$work" PLATFORM_TEST_LOCK_FOLDER="$work" \
     MESA_SHADER_CACHE_DISABLE=true "$exe" 2>stderr.txt &
   pid=$!
   echo "$1: $frames frames (a line every 10,000)"
