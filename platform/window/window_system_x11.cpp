@@ -31,11 +31,8 @@ int OnLostConnection(Display* connection)
 
 }  // namespace
 
-// A short connection of its own, made once before the window opens (about
-// 0.25 ms): the resource is the server's, not a window's. Asked after SDL's
-// video start, whose connection stays open: a server that loses its last
-// client resets, and a bare X server with the demo as its only client would
-// then refuse SDL's connection for a moment.
+// An empty compose table for the input method SDL opens (see the header);
+// set only if the user names none, so AfterVideoStart knows what to undo.
 void BeforeVideoStart()
 {
     if (std::getenv("XCOMPOSEFILE")) return;  // the user's own
@@ -48,6 +45,11 @@ void AfterVideoStart()
     composeFileEmptied = false;
 }
 
+// A short connection of its own, made once before the window opens (about
+// 0.25 ms): the resource is the server's, not a window's. Asked after SDL's
+// video start, whose connection stays open: a server that loses its last
+// client resets, and a bare X server with the demo as its only client would
+// then refuse SDL's connection for a moment.
 double DesktopDpi()
 {
     Display* display = XOpenDisplay(nullptr);

@@ -172,7 +172,7 @@ protected:
 
 std::map<std::string, Tree> InstalledTree::trees;
 
-// A desktop entry's value as the specification reads it: \s, \n, \t, \r
+// A desktop entry's value as the desktop entry format reads it: \s, \n, \t, \r
 // and \\ stand for a space, a newline, a tab, a return and a backslash.
 std::string EntryValue(const std::string& value)
 {

@@ -30,7 +30,7 @@ struct ClipChoice {
     int set = -1;
     bool cut = false;
     double from = 0, to = 0;  // in the set's own ticks (SourceSet), when cut
-    std::string name;         // the clip's name (its own, or made from the spec)
+    std::string name;         // the clip's name (its own, or made from the set and range it was cut by)
 };
 
 // A clip named with --clip NAME=SET:FROM-TO.
