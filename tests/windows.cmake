@@ -23,7 +23,7 @@ add_executable(render_cpu_tests render/camera_test.cpp render/texture_path_test.
 target_link_libraries(render_cpu_tests PRIVATE platform_render_core GTest::gtest_main)
 gtest_discover_tests(render_cpu_tests ${WINDOWS_TEST_DISCOVERY})
 
-add_executable(xfile_tests xfile/reader_test.cpp xfile/mesh_builder_test.cpp)
+add_executable(xfile_tests xfile/reader_test.cpp xfile/decimal_number_test.cpp xfile/mesh_builder_test.cpp)
 target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support GTest::gtest_main)
 target_compile_definitions(xfile_tests PRIVATE XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/xfile/fixtures")
 gtest_discover_tests(xfile_tests ${WINDOWS_TEST_DISCOVERY})

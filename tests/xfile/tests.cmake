@@ -5,6 +5,7 @@
 find_package(assimp REQUIRED)
 add_executable(xfile_tests
   ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decimal_number_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/reader_files_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_builder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assimp_compare_test.cpp)
