@@ -1,7 +1,7 @@
 // model_gpu.h: what a model keeps on the GPU, uploaded when it is first drawn.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "render/gl_api.h"
 
 #include <cstdint>
 #include <string>
@@ -39,21 +39,25 @@ struct GpuModel {
     uint32_t serial = 0;             // the model slot's serial at upload; 0 until uploaded
     std::vector<GpuMesh> meshes;     // parallel to the model's meshes
     std::vector<GLuint> textures;    // owned, one per distinct texture file
-    GLuint boneBuffer = 0;              // every mesh's bones, read through boneTexture
-    GLuint boneTexture = 0;             // buffer texture over boneBuffer
+    GLuint boneTexture = 0;             // every mesh's bones (render/shaders.h)
     std::vector<BoneRows> boneStaging;  // the pose gathered before its one upload per draw
 };
 
 struct UploadSettings {
-    size_t maxBones;        // bones one buffer texture can hold
+    size_t maxBones;        // bones one bone texture can hold
     GLuint whiteTexture;
 };
+
+// The bones one bone texture can hold when textures may be this many texels high.
+size_t MaxBones(int maxTextureSize);
 
 // Uploads every mesh and texture of model `handle`. Writes one diagnostic per
 // texture that cannot be loaded (the material then draws untextured) and per
 // mesh that cannot be drawn; the rest of the model still draws.
 void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, const std::string& folder,
                  const UploadSettings& settings, GpuModel& model);
+// Uploads the pose in model.boneStaging to its bone texture: once a draw.
+void UploadBones(const GpuModel& model);
 // Frees the model's GL objects and forgets it.
 void ReleaseModel(GpuModel& model);
 

@@ -27,7 +27,7 @@
 // renderer (render/antialiasing.h): frames go into a multisampled
 // framebuffer on a GPU and straight into the back buffer on a software
 // rasteriser; PresentFrame resolves the first before its swap.
-#include <epoxy/gl.h>
+#include "render/gl_api.h"
 
 #include <climits>
 #include <cmath>
@@ -106,7 +106,7 @@ bool Refuse(const char* operation)
 void DrawMeshes(const render::GpuModel& model)
 {
     glActiveTexture(GL_TEXTURE0 + render::BoneTextureUnit);
-    glBindTexture(GL_TEXTURE_BUFFER, model.boneTexture);
+    glBindTexture(GL_TEXTURE_2D, model.boneTexture);
     glActiveTexture(GL_TEXTURE0 + render::MaterialTextureUnit);
     for (const render::GpuMesh& mesh : model.meshes) {
         if (!mesh.drawable) continue;
@@ -149,11 +149,11 @@ bool Init(int drawableWidth, int drawableHeight)
     }
 
     if (!CreateModelProgram(state.program)) return false;
-    GLint texels = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
+    GLint textureSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
 
     state.whiteTexture = CreateWhiteTexture();
-    state.upload = UploadSettings{static_cast<size_t>(texels > 0 ? texels : 0) / 3, state.whiteTexture};
+    state.upload = UploadSettings{MaxBones(textureSize), state.whiteTexture};
 
     glUseProgram(state.program.program);
     glUniform3f(state.program.lightDirection, LightDirection.x, LightDirection.y, LightDirection.z);
@@ -175,8 +175,7 @@ bool Init(int drawableWidth, int drawableHeight)
     CreateFrameTarget(drawableWidth, drawableHeight, SamplesFor(renderer, std::getenv("PLATFORM_TEST_MULTISAMPLE")),
                       state.frame);
     UseFrameTarget();
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepth(1.0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // depth clears to 1, GL's initial value
 
     state.camera = DefaultCamera();
     state.initialised = true;
@@ -295,7 +294,7 @@ int DrawModel(int model)
         const std::string* folder = models::GetFolder(model);
         render::UploadModel(model, serial, *data, folder ? *folder : std::string(), state.upload, gpu);
     }
-    if (!gpu.boneBuffer) return 0;  // nothing drawable in it
+    if (!gpu.boneTexture) return 0;  // nothing drawable in it
 
     // Gather the pose of every mesh, placed in the world, and upload it in one go.
     const glm::mat4 world = render::ModelWorld(rotation, position);
@@ -333,10 +332,7 @@ int DrawModel(int model)
         }
         return -1;
     }
-    glBindBuffer(GL_TEXTURE_BUFFER, gpu.boneBuffer);
-    glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(gpu.boneStaging.size() * sizeof(render::BoneRows)),
-                    gpu.boneStaging.data());
-    glBindBuffer(GL_TEXTURE_BUFFER, 0);
+    render::UploadBones(gpu);
 
     glUseProgram(state.program.program);
     if (state.cameraChanged) {

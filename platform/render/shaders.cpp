@@ -20,10 +20,11 @@ layout(location = 5) in vec4 aWeights;
 // Per bone of the mesh being drawn, the first three rows of the column-vector
 // matrix model world * (offset * bone world), or of model world * frame world
 // for an unskinned mesh (the fourth row of an affine matrix is 0, 0, 0, 1),
-// as three texels from uBoneBase on. A buffer texture rather than a uniform
-// block: software GL compiles and runs its per-vertex fetches about twice as
-// fast, and its size is no limit on the bones of a mesh.
-uniform samplerBuffer uBones;
+// as three texels from uBoneBase on, in rows of 1024 (BoneTextureWidth). A
+// texture rather than a uniform block: software GL compiles and runs its
+// per-vertex fetches about twice as fast, and its size is no limit on the
+// bones of a mesh.
+uniform highp sampler2D uBones;
 uniform int uBoneBase;
 
 // Weights to blend per vertex, the most any vertex of the mesh has (its
@@ -32,7 +33,11 @@ uniform int uBoneBase;
 // start-up, and a mesh of rigid parts fetches one bone per vertex.
 uniform int uInfluences;
 
-vec4 BoneRow(int index) { return texelFetch(uBones, uBoneBase + index); }
+vec4 BoneRow(int index)
+{
+    int texel = uBoneBase + index;
+    return texelFetch(uBones, ivec2(texel & 1023, texel >> 10), 0);
+}
 
 uniform mat4 uViewProjection;
 uniform vec3 uEye;             // camera position, for the specular half vector
@@ -98,6 +103,8 @@ void main()
 }
 )";
 
+static_assert(BoneTextureWidth == 1024, "BoneRow in the vertex shader finds texels in rows of 1024");
+
 GLuint Compile(GLenum stage, const std::string& header, const char* body)
 {
     GLuint shader = glCreateShader(stage);
@@ -123,7 +130,10 @@ GLuint Compile(GLenum stage, const std::string& header, const char* body)
 
 bool CreateModelProgram(ModelProgram& result)
 {
-    const std::string header = "#version 330 core\n";
+    // The same program for GLSL 3.30 and GLSL ES 3.00, which wants every
+    // precision said (highp: positions of a model 800 units tall, bone matrices).
+    const std::string header = OpenGLES ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                        : "#version 330 core\n";
 
     GLuint vertex = Compile(GL_VERTEX_SHADER, header, VertexSource);
     GLuint fragment = Compile(GL_FRAGMENT_SHADER, header, FragmentSource);

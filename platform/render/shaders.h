@@ -12,7 +12,9 @@
 // and uniform scales (what skeletons and placements use).
 #pragma once
 
-#include <epoxy/gl.h>
+#include <cstddef>
+
+#include "render/gl_api.h"
 
 namespace render {
 
@@ -26,7 +28,7 @@ enum Attribute : GLuint {
     AttributeWeights = 5,
 };
 
-// Texture units: the material's texture, and the buffer texture of bones.
+// Texture units: the material's texture, and the texture of bones.
 constexpr GLint MaterialTextureUnit = 0;
 constexpr GLint BoneTextureUnit = 1;
 
@@ -35,6 +37,11 @@ constexpr GLint BoneTextureUnit = 1;
 struct BoneRows {
     float rows[3][4];
 };
+constexpr size_t TexelsPerBone = 3;
+// The bone texture is 2D (WebGL 2 has no buffer textures): rows of this many
+// texels, bone after bone, a bone's texels running on into the next row.
+// A power of two, so the shader finds a texel with a mask and a shift.
+constexpr GLsizei BoneTextureWidth = 1024;
 
 struct ModelProgram {
     GLuint program = 0;

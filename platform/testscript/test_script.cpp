@@ -2,7 +2,7 @@
 #include "testscript/test_script.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "render/gl_api.h"
 #include <stb_image_write.h>
 
 #include <chrono>
