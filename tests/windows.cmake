@@ -1,7 +1,7 @@
 # The tests built for Windows and run under Wine (`make test-windows`): the
 # programs that need neither X11 nor the Assimp oracle, from the same
 # sources as on Linux. The packaged demo's end-to-end run under Wine is
-# tools/windows/e2e-wine.sh.
+# tools/windows/test.sh, which runs these first.
 #
 # Tests are listed when ctest runs (PRE_TEST): listing them at build time
 # would start Wine once per program during the build.

@@ -13,5 +13,5 @@ void PlatformLog(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    logbackend::WriteLine(line);
+    diagnostics::backend::WriteLine(line);
 }

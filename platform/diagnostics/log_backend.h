@@ -2,9 +2,11 @@
 // log_win32.cpp); log.cpp formats them.
 #pragma once
 
-namespace logbackend {
+namespace diagnostics {
+namespace backend {
 
 // Write one finished line, without its newline.
 void WriteLine(const char* line);
 
-}  // namespace logbackend
+}  // namespace backend
+}  // namespace diagnostics

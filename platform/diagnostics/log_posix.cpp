@@ -5,7 +5,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/log_backend.h"
 
-void logbackend::WriteLine(const char* line)
+void diagnostics::backend::WriteLine(const char* line)
 {
     // One call per line on unbuffered stderr is one write, so lines of two copies sharing a terminal do not interleave.
     std::fprintf(stderr, "platform: %s\n", line);

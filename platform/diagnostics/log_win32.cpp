@@ -54,7 +54,7 @@ bool StderrGoesSomewhere()
 
 }  // namespace
 
-void logbackend::WriteLine(const char* line)
+void diagnostics::backend::WriteLine(const char* line)
 {
     std::snprintf(lastLine, sizeof lastLine, "%s", line);
     std::fprintf(stderr, "platform: %s\n", line);

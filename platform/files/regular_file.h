@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+namespace files {
+
 // Open `path` for reading if it is a regular file. The open itself never
 // waits: a named pipe without a writer (or a device) would otherwise block
 // the caller forever before it could even look at what it opened. The
@@ -12,3 +14,5 @@
 // the file (No such file or directory)", "not a regular file"); `size` is
 // the file's size in bytes.
 std::FILE* OpenRegularFile(const char* path, long long& size, std::string& why);
+
+}  // namespace files

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-std::FILE* OpenRegularFile(const char* path, long long& size, std::string& why)
+std::FILE* files::OpenRegularFile(const char* path, long long& size, std::string& why)
 {
     size = 0;
     // O_NONBLOCK only for the open: on a FIFO it returns at once instead of

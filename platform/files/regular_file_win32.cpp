@@ -12,7 +12,7 @@
 
 #include "win32/user_files.h"
 
-std::FILE* OpenRegularFile(const char* path, long long& size, std::string& why)
+std::FILE* files::OpenRegularFile(const char* path, long long& size, std::string& why)
 {
     size = 0;
     std::wstring wide = win32::Widen(path);

@@ -47,7 +47,4 @@ void ReleaseAll();
 // own rules (a frame whose parent does not come before it).
 int AddModel(xfile::ModelData data, const std::string& folder, const std::string& name);
 
-// For reporting refused calls once rather than every frame, see
-// diagnostics/report_once.h (diagnostics::FirstRefusal).
-
 }  // namespace models

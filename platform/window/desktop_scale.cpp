@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "window/window.h"
+#include "render/core/letterbox.h"
 
-namespace desktop {
+namespace window {
 namespace {
 
 constexpr double ReferenceDpi = 96.0;
@@ -30,16 +30,16 @@ double GdkScale(const char* text)
 double WindowScale(const ScaleHints& hints, int usableWidth, int usableHeight)
 {
     double scale = GdkScale(hints.gdkScale);
-    if (scale == 0.0 && std::isfinite(hints.xftDpi) && hints.xftDpi > 0.0) scale = hints.xftDpi / ReferenceDpi;
+    if (scale == 0.0 && std::isfinite(hints.desktopDpi) && hints.desktopDpi > 0.0) scale = hints.desktopDpi / ReferenceDpi;
     if (!(scale > 1.0)) return 1.0;
     if (scale > MaxScale) scale = MaxScale;
     scale = std::round(scale / Step) * Step;
     if (usableWidth > 0 && usableHeight > 0) {
-        double fits = std::fmin(static_cast<double>(usableWidth) / window::Width,
-                                static_cast<double>(usableHeight) / window::Height);
+        double fits = std::fmin(static_cast<double>(usableWidth) / render::PictureWidth,
+                                static_cast<double>(usableHeight) / render::PictureHeight);
         if (scale > fits) scale = fits;
     }
     return scale > 1.0 ? scale : 1.0;
 }
 
-}  // namespace desktop
+}  // namespace window

@@ -4,7 +4,7 @@
 
 #include <SDL.h>
 
-namespace input {
+namespace window {
 
 // A pad axis sets its direction bit only past 35 % of full scale either way
 // (11468 of 32767): worn sticks rest well inside that, and a deliberate push
@@ -12,12 +12,10 @@ namespace input {
 constexpr int PadDeadZone = 11468;
 
 // After SDL is up: no keys held; the first pad, if any, opened.
-void Open();
+void OpenInput();
 // Key presses, focus changes and pads coming and going, as SDL reports them.
-void HandleEvent(const SDL_Event& event);
-// Forget every held key (the window lost the keyboard).
-void ClearKeys();
+void HandleInputEvent(const SDL_Event& event);
 // Before SDL goes: close the pad, forget everything.
-void Close();
+void CloseInput();
 
-}  // namespace input
+}  // namespace window

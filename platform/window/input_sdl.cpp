@@ -13,9 +13,8 @@
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
 #include "window/input_events.h"
-#include "window/window.h"
 
-namespace input {
+namespace window {
 namespace {
 
 struct KeyBinding {
@@ -29,6 +28,8 @@ const KeyBinding KeyBindings[] = {
 };
 constexpr int KeyCount = sizeof KeyBindings / sizeof KeyBindings[0];
 
+// Between Open and Close: ReadInput answers only then.
+bool inputOpen = false;
 bool keyHeld[KeyCount];
 
 struct Pad {
@@ -111,6 +112,12 @@ int KeyBits()
     return bits;
 }
 
+// Forget every held key (the window lost the keyboard, or input closes).
+void ClearKeys()
+{
+    for (bool& held : keyHeld) held = false;
+}
+
 void SetKey(SDL_Scancode key, bool held)
 {
     for (int i = 0; i < KeyCount; ++i)
@@ -119,14 +126,15 @@ void SetKey(SDL_Scancode key, bool held)
 
 }  // namespace
 
-void Open()
+void OpenInput()
 {
     ClearKeys();
     ForgetInputRefusals();
     ChooseFirstPad();
+    inputOpen = true;
 }
 
-void HandleEvent(const SDL_Event& event)
+void HandleInputEvent(const SDL_Event& event)
 {
     switch (event.type) {
     case SDL_KEYDOWN:
@@ -146,35 +154,31 @@ void HandleEvent(const SDL_Event& event)
     }
 }
 
-void ClearKeys()
+void CloseInput()
 {
-    for (bool& held : keyHeld) held = false;
-}
-
-void Close()
-{
+    inputOpen = false;
     ClosePad();
     ClearKeys();
     ForgetInputRefusals();
 }
 
-}  // namespace input
+}  // namespace window
 
 DirectionBits ReadInput(int source)
 {
-    if (!window::IsOpen()) {
-        if (diagnostics::FirstRefusal(input::ReadInputClosed)) PlatformLog("ReadInput: the platform is not initialised");
+    if (!window::inputOpen) {
+        if (diagnostics::FirstRefusal(window::ReadInputClosed)) PlatformLog("ReadInput: the platform is not initialised");
         return 0;
     }
     switch (source) {
     case InputKeyboardAndPad1:
-        return input::KeyBits() | input::PadBits();
+        return window::KeyBits() | window::PadBits();
     case InputKeyboard:
-        return input::KeyBits();
+        return window::KeyBits();
     case InputPad1:
-        return input::PadBits();
+        return window::PadBits();
     default:
-        if (diagnostics::FirstRefusal(input::ReadInputBadSource))
+        if (diagnostics::FirstRefusal(window::ReadInputBadSource))
             PlatformLog("ReadInput: unknown input source 0x%x (known: 0x%x, 0x%x, 0x%x)", static_cast<unsigned>(source),
                         InputKeyboardAndPad1, InputKeyboard, InputPad1);
         return 0;

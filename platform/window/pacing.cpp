@@ -1,7 +1,7 @@
 // pacing.cpp: see pacing.h.
 #include "window/pacing.h"
 
-namespace pacing {
+namespace window {
 
 int SwapIntervalFor(int refreshHz)
 {
@@ -35,4 +35,4 @@ int64_t DeadlineTimer::NextDeadline(int64_t now)
     return now;
 }
 
-}  // namespace pacing
+}  // namespace window

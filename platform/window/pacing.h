@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-namespace pacing {
+namespace window {
 
 constexpr int FramesPerSecond = 60;
 constexpr int64_t NanosecondsPerSecond = 1000000000;
@@ -55,4 +55,4 @@ private:
     bool started_ = false;
 };
 
-}  // namespace pacing
+}  // namespace window

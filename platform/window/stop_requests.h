@@ -13,14 +13,14 @@
 
 struct SDL_Window;
 
-namespace stoprequests {
+namespace window {
 
 // Start listening, for the program and its window; call once the window exists.
-void Install(SDL_Window* window);
+void InstallStopRequests(SDL_Window* window);
 // Stop listening; call before the window is destroyed. Harmless when not listening.
-void Remove();
+void RemoveStopRequests();
 // A stop was asked for that SDL does not turn into SDL_QUIT itself (SIGHUP);
 // the message processing reads it after each drain of SDL's events.
-bool Pending();
+bool StopRequestPending();
 
-}  // namespace stoprequests
+}  // namespace window

@@ -1,6 +1,6 @@
 // stop_requests_posix.cpp: SDL's signal handlers already turn SIGTERM and
 // SIGINT into SDL_QUIT (see stop_requests.h); SIGHUP gets a handler of ours
-// that only sets a flag, read by Pending().
+// that only sets a flag, read by StopRequestPending().
 #include <signal.h>
 
 #include <csignal>
@@ -17,7 +17,7 @@ void OnHangUp(int) { hangUp = 1; }
 
 }  // namespace
 
-void stoprequests::Install(SDL_Window*)
+void window::InstallStopRequests(SDL_Window*)
 {
     if (hangUpHandled) return;
     struct sigaction action {};
@@ -28,11 +28,11 @@ void stoprequests::Install(SDL_Window*)
     hangUpHandled = sigaction(SIGHUP, &action, &previousHangUpAction) == 0;
 }
 
-void stoprequests::Remove()
+void window::RemoveStopRequests()
 {
     if (!hangUpHandled) return;
     sigaction(SIGHUP, &previousHangUpAction, nullptr);
     hangUpHandled = false;
 }
 
-bool stoprequests::Pending() { return hangUp != 0; }
+bool window::StopRequestPending() { return hangUp != 0; }

@@ -8,7 +8,7 @@
 
 namespace {
 
-HWND window = nullptr;
+HWND subclassed = nullptr;  // the window whose procedure is ours
 WNDPROC sdlWindowProc = nullptr;  // SDL's own, which ours hands every message on to
 
 void PushQuit()
@@ -52,26 +52,26 @@ LRESULT CALLBACK OnWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace
 
-void stoprequests::Install(SDL_Window* sdlWindow)
+void window::InstallStopRequests(SDL_Window* sdlWindow)
 {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdlWindow, &info) && info.subsystem == SDL_SYSWM_WINDOWS) {
-        window = info.info.win.window;
+        subclassed = info.info.win.window;
         sdlWindowProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OnWindowMessage)));
-        if (!sdlWindowProc) window = nullptr;
+            SetWindowLongPtrW(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OnWindowMessage)));
+        if (!sdlWindowProc) subclassed = nullptr;
     }
 }
 
-void stoprequests::Remove()
+void window::RemoveStopRequests()
 {
-    if (window) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlWindowProc));
-    window = nullptr;
+    if (subclassed) SetWindowLongPtrW(subclassed, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sdlWindowProc));
+    subclassed = nullptr;
     sdlWindowProc = nullptr;
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
 }
 
 // Every Windows request above is pushed as SDL_QUIT.
-bool stoprequests::Pending() { return false; }
+bool window::StopRequestPending() { return false; }

@@ -4,21 +4,21 @@
 // game controller), a 640x480 window with an OpenGL 3.3 core context, the
 // pacing decision, input, and the renderer. The window's framebuffer is never
 // multisampled: the renderer decides on anti-aliasing once it knows what it
-// runs on (render/antialiasing.h). The window opens hidden, scaled for a
+// runs on (render/core/antialiasing.h). The window opens hidden, scaled for a
 // high-density desktop (window/desktop_scale.h), and is shown once its
 // context works. Any failure undoes what was taken, in reverse, and says why
 // in one line. EndPlatform releases it all once, models and renderer first,
 // while the context they belong to still exists.
 //
 // Whatever size the window manager gives the window later, the renderer fits
-// the 640x480 picture into it (render/letterbox.h).
+// the 640x480 picture into it (render/core/letterbox.h).
 //
 // SIGTERM and SIGINT end the run like the close button: SDL's own handlers
 // (forced on here) turn them into SDL_QUIT; window/stop_requests.h adds
 // SIGHUP (the terminal that started the program closed) and what other
 // systems send instead. A failed start is also shown where a user without a
 // terminal sees it (PlatformShowStartupFailure). A lost X server ends the
-// program with one line (window/display_loss.h).
+// program with one line (window/window_system.h).
 //
 // The end-to-end test script (testscript/test_script.h) hooks into
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
@@ -37,15 +37,15 @@
 #include "diagnostics/log.h"
 #include "diagnostics/report_once.h"
 #include "models/model_system.h"
-#include "render/renderer.h"
+#include "render/core/letterbox.h"
+#include "render/gl/renderer.h"
 #include "testscript/test_script.h"
 #include "window/desktop_scale.h"
-#include "window/display_loss.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
 #include "window/stop_requests.h"
-#include "window/window.h"
+#include "window/window_system.h"
 
 namespace {
 
@@ -55,8 +55,9 @@ const char* const Title = "Character Demo";
 const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core context (update the driver)";
 // While minimised, messages are looked at this often. SDL_WaitEventTimeout
 // would poll every millisecond here (the offscreen driver, or any driver once
-// a pad is attached: measured 1.8 % of a core); 20 looks a second cost next
-// to nothing and still see a restore, a close or a signal at once to the eye.
+// a pad is attached: measured 1.8 % of a core); 20 looks a second cost about
+// 0.15 % (bench/bench_present.cpp, OneSecondMinimised) and still see a
+// restore, a close or a signal at once to the eye.
 constexpr int MinimisedPollMilliseconds = 50;
 // Presents timed while choosing vsync, and presents per later check that it
 // still waits.
@@ -80,7 +81,7 @@ struct WindowState {
     int drawableHeight = 0;
 
     Pacing pacing = Pacing::Free;
-    pacing::DeadlineTimer timer;
+    window::DeadlineTimer timer;
     int64_t checkStart = 0;  // vsync: time of the first present of this check
     int checkFrames = 0;
 };
@@ -145,7 +146,7 @@ void UseTimer(int refreshHz)
     // Above 60 Hz a swap interval of 1 costs at most one short refresh after
     // the deadline and avoids tearing; at 60 Hz or below it would cap or
     // halve the rate.
-    SDL_GL_SetSwapInterval(refreshHz > pacing::FramesPerSecond ? 1 : 0);
+    SDL_GL_SetSwapInterval(refreshHz > window::FramesPerSecond ? 1 : 0);
     state.pacing = Pacing::Timer;
     state.timer.Reset();
 }
@@ -162,9 +163,9 @@ void ChoosePacing(bool probe)
         return;
     }
     int refresh = DisplayRefreshHz();
-    int interval = pacing::SwapIntervalFor(refresh);
+    int interval = window::SwapIntervalFor(refresh);
     if (interval > 0 && SDL_GL_SetSwapInterval(interval) == 0 &&
-        (!probe || pacing::SwapsWait(MeasureSwapPeriod(VsyncProbeFrames)))) {
+        (!probe || window::SwapsWait(MeasureSwapPeriod(VsyncProbeFrames)))) {
         state.pacing = Pacing::Vsync;
         state.checkFrames = 0;
         return;
@@ -191,13 +192,13 @@ double ChooseWindowScale()
 {
     bool x11 = VideoDriverIs("x11");
     if (!state.windowed || !(x11 || VideoDriverIs("offscreen"))) return 1.0;
-    desktop::ScaleHints hints;
+    window::ScaleHints hints;
     hints.gdkScale = std::getenv("GDK_SCALE");
-    hints.xftDpi = x11 ? desktop::XftDpi() : 0.0;
+    hints.desktopDpi = x11 ? window::DesktopDpi() : 0.0;
     // The offscreen driver's "display" is made up: no limit from it.
     SDL_Rect usable{0, 0, 0, 0};
     if (x11 && SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
-    return desktop::WindowScale(hints, usable.w, usable.h);
+    return window::WindowScale(hints, usable.w, usable.h);
 }
 
 void HandleEvent(const SDL_Event& event)
@@ -226,14 +227,14 @@ void HandleEvent(const SDL_Event& event)
             break;
         }
     }
-    input::HandleEvent(event);
+    window::HandleInputEvent(event);
 }
 
 void DrainEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) HandleEvent(event);
-    if (stoprequests::Pending()) state.closed = true;
+    if (window::StopRequestPending()) state.closed = true;
 }
 
 void SetGLAttributes()
@@ -266,8 +267,8 @@ bool CreateWindowAndContext()
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (!state.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const double scale = ChooseWindowScale();
-    const int width = static_cast<int>(std::lround(window::Width * scale));
-    const int height = static_cast<int>(std::lround(window::Height * scale));
+    const int width = static_cast<int>(std::lround(render::PictureWidth * scale));
+    const int height = static_cast<int>(std::lround(render::PictureHeight * scale));
     SetGLAttributes();
     state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!state.window) {
@@ -316,10 +317,10 @@ void ExcludeInvisibleVideoDrivers()
 int FailInit()
 {
     PlatformShowStartupFailure(Title);
-    input::Close();
-    stoprequests::Remove();
+    window::CloseInput();
+    window::RemoveStopRequests();
     DestroyWindow();
-    display::StopReportingLostConnection();
+    window::StopReportingLostDisplay();
     if (SDL_WasInit(0)) SDL_Quit();
     testscript::Unload();
     singleCopy.Release();
@@ -327,19 +328,6 @@ int FailInit()
 }
 
 }  // namespace
-
-namespace window {
-
-bool IsOpen() { return state.open; }
-
-bool DrawableSize(int& width, int& height)
-{
-    width = state.open ? state.drawableWidth : 0;
-    height = state.open ? state.drawableHeight : 0;
-    return state.open;
-}
-
-}  // namespace window
 
 int ChangeWindowMode(bool windowed)
 {
@@ -378,16 +366,16 @@ int InitPlatform()
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
-    display::ReportLostConnection(SDL_GetCurrentVideoDriver());
+    window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
-    stoprequests::Install(state.window);
+    window::InstallStopRequests(state.window);
     SDL_ShowWindow(state.window);
     UpdateDrawableSize();
 
     state.closed = false;
     state.minimised = false;
     ChoosePacing(true);
-    input::Open();
+    window::OpenInput();
     if (!render::Init(state.drawableWidth, state.drawableHeight)) {
         PlatformLog("InitPlatform: the renderer could not start");
         return FailInit();
@@ -435,7 +423,7 @@ int PresentFrame()
         if (++state.checkFrames > VsyncCheckFrames) {
             int64_t period = (Now() - state.checkStart) / VsyncCheckFrames;
             state.checkFrames = 0;
-            if (!pacing::SwapsWait(period)) UseTimer(DisplayRefreshHz());
+            if (!window::SwapsWait(period)) UseTimer(DisplayRefreshHz());
         }
     }
     return 0;
@@ -447,11 +435,11 @@ int EndPlatform()
     state.open = false;
     models::ReleaseAll();
     render::Shutdown();
-    input::Close();
+    window::CloseInput();
     testscript::Unload();
-    stoprequests::Remove();
+    window::RemoveStopRequests();
     DestroyWindow();
-    display::StopReportingLostConnection();
+    window::StopReportingLostDisplay();
     SDL_Quit();
     singleCopy.Release();
     ForgetWindowRefusals();

@@ -187,7 +187,7 @@ bool ReadFile(const std::string& path, ModelData& out, std::string& error)
     out = ModelData{};
     long long size = 0;
     std::string why;
-    std::FILE* file = OpenRegularFile(path.c_str(), size, why);
+    std::FILE* file = files::OpenRegularFile(path.c_str(), size, why);
     if (!file) {
         error = path + ": " + why;
         return false;

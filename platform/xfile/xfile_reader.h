@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model_data.h"
+#include "xfile/model_data.h"
 
 namespace xfile {
 

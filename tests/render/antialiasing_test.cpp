@@ -2,7 +2,7 @@
 // overrides the choice.
 #include <gtest/gtest.h>
 
-#include "render/antialiasing.h"
+#include "render/core/antialiasing.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "render/camera.h"
+#include "render/core/camera.h"
 
 namespace {
 

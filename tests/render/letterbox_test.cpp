@@ -1,7 +1,7 @@
 // letterbox_test.cpp: where the 640x480 picture goes in drawables of every shape.
 #include <gtest/gtest.h>
 
-#include "render/letterbox.h"
+#include "render/core/letterbox.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "render/mesh_geometry.h"
+#include "render/core/mesh_geometry.h"
 
 namespace {
 

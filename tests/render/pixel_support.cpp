@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "headless_gl.h"
-#include "render/camera.h"
-#include "render/renderer.h"
+#include "render/core/camera.h"
+#include "render/gl/renderer.h"
 
 namespace pixeltest {
 

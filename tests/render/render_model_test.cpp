@@ -13,7 +13,7 @@
 #include "fifo_watch.h"
 #include "models/model_system.h"
 #include "pixel_support.h"
-#include "render/camera.h"
+#include "render/core/camera.h"
 
 namespace {
 

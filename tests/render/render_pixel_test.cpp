@@ -1,4 +1,6 @@
 // Drawing through the public operations, checked on the pixels read back.
+#include <epoxy/gl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,8 +9,7 @@
 #include "headless_gl.h"
 #include "models/model_system.h"
 #include "pixel_support.h"
-#include "render/antialiasing.h"
-#include "render/renderer.h"
+#include "render/core/antialiasing.h"
 
 namespace {
 
@@ -172,7 +173,10 @@ TEST_F(Drawing, EdgesAreSmoothedExactlyWhenMultisampled)
         EndPlatform();
         support::SetVariable("PLATFORM_TEST_MULTISAMPLE", forced);
         ASSERT_EQ(InitPlatform(), 0);
-        EXPECT_EQ(render::FrameSamples(), forced[0] == '1' ? render::HardwareSamples : 0);
+        // Frames are drawn into the framebuffer bound now: a multisampled one, or the back buffer (no samples).
+        GLint samples = -1;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        EXPECT_EQ(samples, forced[0] == '1' ? render::HardwareSamples : 0);
         SetCameraPositionAndTarget(pixeltest::SceneCamera, pixeltest::SceneTarget);
         SetCameraNearFar(pixeltest::SceneNear, pixeltest::SceneFar);
         SetBackgroundColor(128, 128, 128);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "render/texture_path.h"
+#include "render/core/texture_path.h"
 
 namespace {
 

@@ -23,24 +23,24 @@ TEST(DesktopScale, FollowsGdkScaleThenXftDpi)
         {nullptr, -96, 1.0},   {nullptr, 1e300, 8.0},  {"1000", 0, 8.0},
     };
     for (const auto& c : cases) {
-        desktop::ScaleHints hints;
+        window::ScaleHints hints;
         hints.gdkScale = c.gdkScale;
-        hints.xftDpi = c.xftDpi;
-        EXPECT_DOUBLE_EQ(desktop::WindowScale(hints, 0, 0), c.expected)
+        hints.desktopDpi = c.xftDpi;
+        EXPECT_DOUBLE_EQ(window::WindowScale(hints, 0, 0), c.expected)
             << "GDK_SCALE=" << (c.gdkScale ? c.gdkScale : "(unset)") << " Xft.dpi=" << c.xftDpi;
     }
 }
 
 TEST(DesktopScale, TheWindowStaysInsideTheUsableArea)
 {
-    desktop::ScaleHints hints;
+    window::ScaleHints hints;
     hints.gdkScale = "2";
-    EXPECT_DOUBLE_EQ(desktop::WindowScale(hints, 3840, 2160), 2.0);
-    EXPECT_DOUBLE_EQ(desktop::WindowScale(hints, 1280, 960), 2.0);
-    EXPECT_DOUBLE_EQ(desktop::WindowScale(hints, 1280, 720), 1.5) << "limited by the height";
-    EXPECT_DOUBLE_EQ(desktop::WindowScale(hints, 800, 4000), 1.25) << "limited by the width";
-    EXPECT_DOUBLE_EQ(desktop::WindowScale(hints, 600, 400), 1.0) << "never smaller than 640x480";
-    EXPECT_DOUBLE_EQ(desktop::WindowScale(hints, 0, 960), 2.0) << "an unknown area limits nothing";
+    EXPECT_DOUBLE_EQ(window::WindowScale(hints, 3840, 2160), 2.0);
+    EXPECT_DOUBLE_EQ(window::WindowScale(hints, 1280, 960), 2.0);
+    EXPECT_DOUBLE_EQ(window::WindowScale(hints, 1280, 720), 1.5) << "limited by the height";
+    EXPECT_DOUBLE_EQ(window::WindowScale(hints, 800, 4000), 1.25) << "limited by the width";
+    EXPECT_DOUBLE_EQ(window::WindowScale(hints, 600, 400), 1.0) << "never smaller than 640x480";
+    EXPECT_DOUBLE_EQ(window::WindowScale(hints, 0, 960), 2.0) << "an unknown area limits nothing";
 }
 
 }  // namespace

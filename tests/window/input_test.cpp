@@ -146,8 +146,8 @@ private:
     SDL_JoystickID id_ = -1;
 };
 
-constexpr Sint16 Past = input::PadDeadZone + 1;
-constexpr Sint16 Within = input::PadDeadZone;
+constexpr Sint16 Past = window::PadDeadZone + 1;
+constexpr Sint16 Within = window::PadDeadZone;
 
 struct AxisCase {
     int axis;

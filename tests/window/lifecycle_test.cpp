@@ -11,7 +11,6 @@
 #include <string>
 
 #include "window/instance_lock.h"
-#include "window/window.h"
 #include "window_test_support.h"
 
 namespace {
@@ -50,13 +49,12 @@ private:
 TEST(Lifecycle, OpensA640x480WindowAndEndsOnce)
 {
     ASSERT_EQ(InitPlatform(), 0);
-    EXPECT_TRUE(window::IsOpen());
-    int width = 0, height = 0;
-    EXPECT_TRUE(window::DrawableSize(width, height));
-    EXPECT_EQ(width, 640);  // the offscreen display has no high-DPI scaling
-    EXPECT_EQ(height, 480);
     SDL_Window* shown = SDL_GL_GetCurrentWindow();
     ASSERT_NE(shown, nullptr);
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(shown, &width, &height);
+    EXPECT_EQ(width, 640);  // the offscreen display has no high-DPI scaling
+    EXPECT_EQ(height, 480);
     EXPECT_STREQ(SDL_GetWindowTitle(shown), "Character Demo");
     EXPECT_FALSE(SDL_GetWindowFlags(shown) & SDL_WINDOW_FULLSCREEN);
     int depth = 0, major = 0, minor = 0, profile = 0;
@@ -70,9 +68,6 @@ TEST(Lifecycle, OpensA640x480WindowAndEndsOnce)
     EXPECT_EQ(PresentFrame(), 0);
 
     EXPECT_EQ(EndPlatform(), 0);
-    EXPECT_FALSE(window::IsOpen());
-    EXPECT_FALSE(window::DrawableSize(width, height));
-    EXPECT_EQ(width, 0);
     EXPECT_EQ(EndPlatform(), 0);  // a second end does nothing
     EXPECT_EQ(SDL_WasInit(0), 0u);
 
@@ -108,7 +103,6 @@ TEST_F(OpenPlatform, SecondInitialisationIsRefusedAndTheFirstGoesOn)
     CaptureStderr();
     EXPECT_EQ(InitPlatform(), -1);
     EXPECT_THAT(GetCapturedStderr(), HasSubstr("InitPlatform: refused, the platform is already initialised"));
-    EXPECT_TRUE(window::IsOpen());
     EXPECT_EQ(ProcessMessages(), 0);
     EXPECT_EQ(PresentFrame(), 0);
 }
@@ -168,7 +162,7 @@ TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
     SDL_DisplayMode desktop;
     ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
     int width = 0, height = 0;
-    window::DrawableSize(width, height);
+    SDL_GL_GetDrawableSize(shown, &width, &height);
     EXPECT_EQ(width, desktop.w);
     EXPECT_EQ(height, desktop.h);
 
@@ -208,7 +202,7 @@ TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
         std::string log = GetCapturedStderr();
         EXPECT_THAT(log, HasSubstr("InitPlatform: cannot start SDL video"));
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-        EXPECT_FALSE(window::IsOpen());
+        EXPECT_EQ(SDL_WasInit(0), 0u);
         EXPECT_TRUE(LockIsFree());
         EXPECT_EQ(EndPlatform(), 0);
         EXPECT_EQ(SDL_WasInit(0), 0u);

@@ -6,8 +6,8 @@
 
 namespace {
 
-using pacing::DeadlineTimer;
-constexpr int64_t Second = pacing::NanosecondsPerSecond;
+using window::DeadlineTimer;
+constexpr int64_t Second = window::NanosecondsPerSecond;
 constexpr int64_t Frame = Second / 60;  // 16666666 ns, rounded down
 constexpr int64_t Start = 123456789;    // any clock origin
 
@@ -19,17 +19,17 @@ TEST(SwapInterval, VsyncOnlyAtMultiplesOf60Hz)
         {0, 0},   {-60, 0}, {30, 0},  {50, 0},  {58, 0},  {59, 1},  {60, 1},  {61, 1},  {75, 0},
         {90, 0},  {119, 2}, {120, 2}, {144, 0}, {165, 0}, {180, 3}, {240, 4}, {241, 4}, {360, 6},
     };
-    for (const auto& c : cases) EXPECT_EQ(pacing::SwapIntervalFor(c.refreshHz), c.interval) << c.refreshHz << " Hz";
+    for (const auto& c : cases) EXPECT_EQ(window::SwapIntervalFor(c.refreshHz), c.interval) << c.refreshHz << " Hz";
 }
 
 TEST(SwapInterval, SwapsThatReturnAtOnceDoNotCountAsWaiting)
 {
-    EXPECT_FALSE(pacing::SwapsWait(0));
-    EXPECT_FALSE(pacing::SwapsWait(Second / 1600));  // a free-running offscreen swap
-    EXPECT_FALSE(pacing::SwapsWait(Second / 75));
-    EXPECT_TRUE(pacing::SwapsWait(Second * 1001 / 60000));  // 59.94 Hz
-    EXPECT_TRUE(pacing::SwapsWait(Second / 61));
-    EXPECT_TRUE(pacing::SwapsWait(2 * Frame));  // a slow loop under vsync
+    EXPECT_FALSE(window::SwapsWait(0));
+    EXPECT_FALSE(window::SwapsWait(Second / 1600));  // a free-running offscreen swap
+    EXPECT_FALSE(window::SwapsWait(Second / 75));
+    EXPECT_TRUE(window::SwapsWait(Second * 1001 / 60000));  // 59.94 Hz
+    EXPECT_TRUE(window::SwapsWait(Second / 61));
+    EXPECT_TRUE(window::SwapsWait(2 * Frame));  // a slow loop under vsync
 }
 
 TEST(DeadlineTimer, FirstFrameGoesAtOnceThenEverySixtiethWithoutDrift)
@@ -68,7 +68,7 @@ TEST(DeadlineTimer, LongStallRestartsTheSchedule)
     DeadlineTimer timer;
     timer.NextDeadline(Start);
     timer.NextDeadline(Start);
-    int64_t afterStall = Start + 2 * Second / 60 + pacing::StallNanoseconds + 1;
+    int64_t afterStall = Start + 2 * Second / 60 + window::StallNanoseconds + 1;
     EXPECT_EQ(timer.NextDeadline(afterStall), afterStall);  // no burst of catch-up frames
     EXPECT_EQ(timer.NextDeadline(afterStall), afterStall + Second / 60);
     EXPECT_EQ(timer.NextDeadline(afterStall), afterStall + 2 * Second / 60);

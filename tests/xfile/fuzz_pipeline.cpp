@@ -14,8 +14,8 @@
 
 #include "models/animation_sampling.h"
 #include "models/pose.h"
-#include "render/mesh_geometry.h"
-#include "render/texture_path.h"
+#include "render/core/mesh_geometry.h"
+#include "render/core/texture_path.h"
 #include "xfile/xfile_reader.h"
 
 namespace {

@@ -30,8 +30,8 @@ if(PLATFORM_FUZZ)
     ${PROJECT_SOURCE_DIR}/platform/models/animation_sampling.cpp
     ${PROJECT_SOURCE_DIR}/platform/models/pose.cpp
     ${PROJECT_SOURCE_DIR}/platform/models/transform_math.cpp
-    ${PROJECT_SOURCE_DIR}/platform/render/mesh_geometry.cpp
-    ${PROJECT_SOURCE_DIR}/platform/render/texture_path.cpp)
+    ${PROJECT_SOURCE_DIR}/platform/render/core/mesh_geometry.cpp
+    ${PROJECT_SOURCE_DIR}/platform/render/core/texture_path.cpp)
   add_executable(fuzz_xfile ${CMAKE_CURRENT_LIST_DIR}/fuzz_xfile.cpp ${XFILE_SOURCES})
   add_executable(fuzz_pipeline ${CMAKE_CURRENT_LIST_DIR}/fuzz_pipeline.cpp ${PIPELINE_SOURCES})
   foreach(target fuzz_xfile fuzz_pipeline)

@@ -3,7 +3,7 @@
 # blocks unpacked by the tests' own codec, and refused descriptions.
 find_package(assimp REQUIRED)
 add_executable(xwriter_tests ${CMAKE_CURRENT_LIST_DIR}/writer_test.cpp)
-target_link_libraries(xwriter_tests PRIVATE xwriter character_model xfile_test_support assimp::assimp
+target_link_libraries(xwriter_tests PRIVATE xwriter bundled_character xfile_test_support assimp::assimp
   GTest::gtest_main)
 target_compile_definitions(xwriter_tests PRIVATE XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/../xfile/fixtures")
 gtest_discover_tests(xwriter_tests)

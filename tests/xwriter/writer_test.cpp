@@ -160,7 +160,7 @@ TEST(XWriterRoundTrip, CharacterInEveryEncoding)
 {
     xfile::ModelData model;
     std::string error;
-    ASSERT_TRUE(character::BuildCharacter(model, error)) << error;
+    ASSERT_TRUE(bundled_character::BuildCharacter(model, error)) << error;
     ExpectRoundTrips(model);
 }
 
@@ -260,7 +260,7 @@ TEST(XWriterCompressed, BlocksChainAndUnpackToTheUncompressedStream)
 {
     xfile::ModelData model;
     std::string error;
-    ASSERT_TRUE(character::BuildCharacter(model, error)) << error;  // big enough for many blocks
+    ASSERT_TRUE(bundled_character::BuildCharacter(model, error)) << error;  // big enough for many blocks
     const struct {
         Encoding packed, plain;
         const char* header;
@@ -349,7 +349,7 @@ TEST(XWriterAssimp, LoadsEveryEncodingOfTheCharacter)
 {
     xfile::ModelData model;
     std::string error;
-    ASSERT_TRUE(character::BuildCharacter(model, error)) << error;
+    ASSERT_TRUE(bundled_character::BuildCharacter(model, error)) << error;
     const size_t triangles = model.meshes[0].indices.size() / 3;
     for (Encoding e : Encodings) {
         SCOPED_TRACE(Name(e));

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "render/camera.h"
-#include "render/folder_listing.h"
-#include "render/texture_path.h"
+#include "files/folder_listing.h"
+#include "render/core/camera.h"
+#include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 
@@ -182,7 +182,7 @@ void CheckTextures(Report& report, const xfile::ModelData& model, const std::str
             for (const std::string& s : seen) again = again || s == material.texture;
             if (again) continue;
             seen.push_back(material.texture);
-            const render::TextureLookup lookup = render::FindTexture(folder, material.texture, render::ListFolder);
+            const render::TextureLookup lookup = render::FindTexture(folder, material.texture, files::ListFolder);
             const std::string rule = "texture \"" + lookup.readable + "\"";
             if (lookup.tried.empty())
                 report.Fail(rule, "names no file; the demo draws it untextured");

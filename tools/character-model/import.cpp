@@ -16,8 +16,8 @@
 
 #include "assimp_scene.h"
 #include "character_shape.h"
-#include "render/folder_listing.h"
-#include "render/texture_path.h"
+#include "files/folder_listing.h"
+#include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xwriter.h"
 
@@ -147,9 +147,9 @@ void CopyTextures(const SourceScene& scene, xfile::ModelData& model, const Impor
                             "drawn untextured");
             continue;
         }
-        render::TextureLookup lookup = render::FindTexture(from, texture.written, render::ListFolder);
+        render::TextureLookup lookup = render::FindTexture(from, texture.written, files::ListFolder);
         if (lookup.path.empty() && UriDecoded(texture.written) != texture.written)  // glTF names images by URI
-            lookup = render::FindTexture(from, UriDecoded(texture.written), render::ListFolder);
+            lookup = render::FindTexture(from, UriDecoded(texture.written), files::ListFolder);
         if (lookup.path.empty()) {
             notes.push_back("texture \"" + lookup.readable + "\": not found (looked for at " + lookup.tried + ")");
             material.texture = texture.written;

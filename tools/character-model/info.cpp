@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "render/folder_listing.h"
-#include "render/texture_path.h"
+#include "files/folder_listing.h"
+#include "render/core/texture_path.h"
 #include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 
@@ -46,7 +46,7 @@ void PrintMeshes(const xfile::ModelData& model, const std::string& folder)
                 std::printf(", no texture\n");
                 continue;
             }
-            const render::TextureLookup lookup = render::FindTexture(folder, material.texture, render::ListFolder);
+            const render::TextureLookup lookup = render::FindTexture(folder, material.texture, files::ListFolder);
             if (!lookup.path.empty())
                 std::printf(", texture \"%s\" found at %s\n", lookup.readable.c_str(), lookup.path.c_str());
             else

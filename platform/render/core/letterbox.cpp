@@ -1,0 +1,28 @@
+// letterbox.cpp: the picture's rectangle in the drawable.
+#include "render/core/letterbox.h"
+
+#include <cstdint>
+
+namespace render {
+
+PixelRect FitPicture(int drawableWidth, int drawableHeight, int pictureWidth, int pictureHeight)
+{
+    PixelRect rect;
+    if (drawableWidth <= 0 || drawableHeight <= 0 || pictureWidth <= 0 || pictureHeight <= 0) return rect;
+    // 64-bit products: a drawable side times a picture side may pass 2^31.
+    const int64_t w = drawableWidth, h = drawableHeight, pw = pictureWidth, ph = pictureHeight;
+    if (w * ph >= h * pw) {  // wider than the picture: full height, bars left and right
+        rect.height = drawableHeight;
+        int64_t width = (h * pw + ph / 2) / ph;
+        rect.width = static_cast<int>(width < w ? width : w);
+    } else {  // taller: full width, bars above and below
+        rect.width = drawableWidth;
+        int64_t height = (w * ph + pw / 2) / pw;
+        rect.height = static_cast<int>(height < h ? height : h);
+    }
+    rect.x = (drawableWidth - rect.width) / 2;
+    rect.y = (drawableHeight - rect.height) / 2;
+    return rect;
+}
+
+}  // namespace render

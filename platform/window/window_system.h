@@ -1,0 +1,34 @@
+// window_system.h: what the window needs of the window system beyond SDL.
+// Not part of the public interface.
+//
+// Every function a window system's backend owes, one backend file per window
+// system, chosen in platform/CMakeLists.txt (PLATFORM_WINDOW_SYSTEM):
+// window_system_x11.cpp; window_system_none.cpp, for a window system that
+// needs none of it (Windows), doing nothing, and the one to copy for a new
+// backend. Each is asked only after SDL's video started.
+#pragma once
+
+namespace window {
+
+// How dense the desktop wants things drawn, in dots per inch (96 is a scale
+// of 1), where window coordinates are pixels and the desktop says so beside
+// SDL's back: X11's Xft.dpi resource (on the display DISPLAY names). 0 when
+// it says nothing, cannot be read, or the system scales window coordinates
+// itself (Wayland, Windows with per-monitor DPI awareness).
+double DesktopDpi();
+
+// An orderly last word when the display server goes away. Xlib's own answer
+// to a lost X server connection prints its own message and exits at once
+// from inside whatever call noticed. The program cannot go on (every later
+// call would fail the same way), but it can say so like every other problem:
+// one "platform:" line, then exit code 1. Where the video driver reports a
+// lost display through its own events, and on drivers without an X
+// connection, this does nothing.
+//
+// Take over the report of a lost connection when the driver is
+// `videoDriver` ("x11", ...).
+void ReportLostDisplay(const char* videoDriver);
+// Give the report back to the system's default (the platform ended).
+void StopReportingLostDisplay();
+
+}  // namespace window
