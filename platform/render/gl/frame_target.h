@@ -13,7 +13,7 @@
 // background colour; in the back buffer the viewport is that rectangle.
 #pragma once
 
-#include "render/gl_api.h"
+#include "render/gl/gl_api.h"
 
 #include "render/core/letterbox.h"
 

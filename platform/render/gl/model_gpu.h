@@ -1,7 +1,7 @@
 // model_gpu.h: what a model keeps on the GPU, uploaded when it is first drawn.
 #pragma once
 
-#include "render/gl_api.h"
+#include "render/gl/gl_api.h"
 
 #include <cstdint>
 #include <string>

@@ -27,7 +27,7 @@
 // renderer (render/core/antialiasing.h): frames go into a multisampled
 // framebuffer on a GPU and straight into the back buffer on a software
 // rasteriser; PresentFrame resolves the first before its swap.
-#include "render/gl_api.h"
+#include "render/gl/gl_api.h"
 
 #include <climits>
 #include <cmath>

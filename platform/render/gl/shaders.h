@@ -14,7 +14,7 @@
 
 #include <cstddef>
 
-#include "render/gl_api.h"
+#include "render/gl/gl_api.h"
 
 namespace render {
 

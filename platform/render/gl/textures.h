@@ -1,7 +1,7 @@
 // textures.h: image files made into GL textures, through stb_image.
 #pragma once
 
-#include "render/gl_api.h"
+#include "render/gl/gl_api.h"
 
 #include <string>
 
