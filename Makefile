@@ -8,6 +8,9 @@
 # make package             build the Debian packages (build/*.deb) of the same
 # make windows       cross-build the Windows package (build-windows/character-demo-windows.zip)
 # make test-windows  the Windows build's tests and its package end to end, under Wine on Xvfb
+# make web           build the demo as a web page (build-web/character-demo-web/)
+# make serve-web     serve that page on this machine and print its address
+# make test-web      the web build's tests under node and its page in headless chromium
 
 JOBS ?= $(shell nproc)
 # Tests run side by side, but no more of them than there are cores (and at
@@ -44,7 +47,17 @@ WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutil
 # Its tests: a virtual X server, window input, image comparison, unzip
 WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip
 
-.PHONY: run test bench soak build tool deps test-deps bench-deps clean fuzz windows test-windows install package
+# The web: Debian's emscripten (with its node), what builds SDL2, zlib and
+# GoogleTest from Debian's source packages, the host's glm and stb headers,
+# python3 to serve the page
+WEB_PACKAGES = emscripten cmake ninja-build pkg-config dpkg-dev xz-utils libglm-dev libstb-dev python3
+# Its tests: Debian's chromium (SwiftShader's WebGL 2), npm for puppeteer-core
+# (unless a node from elsewhere brought its own npm), image comparison
+WEB_TEST_PACKAGES = chromium imagemagick $(if $(shell command -v npm),,npm)
+WEB_PORT ?= 8080
+
+.PHONY: run test bench soak build tool deps test-deps bench-deps clean fuzz windows test-windows install package \
+  web serve-web test-web
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -121,5 +134,19 @@ test-windows: deps build windows
 	@tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
 	tools/windows/test.sh
 
+web:
+	@tools/install-packages.sh $(WEB_PACKAGES)
+	tools/web/build.sh $(JOBS)
+
+# Any static web server serves the page; this one is Python's, on this machine only.
+serve-web: web
+	@echo "web: the demo is at http://localhost:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	exec python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web/character-demo-web
+
+# The page's frames are compared with the Linux build's.
+test-web: deps build web
+	@tools/install-packages.sh $(WEB_TEST_PACKAGES)
+	tools/web/test.sh
+
 clean:
-	rm -rf build build-asan build-fuzz build-windows
+	rm -rf build build-asan build-fuzz build-windows build-web

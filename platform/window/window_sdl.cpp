@@ -24,7 +24,6 @@
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
 // nothing.
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <chrono>
 #include <cmath>
@@ -38,9 +37,11 @@
 #include "diagnostics/report_once.h"
 #include "models/model_system.h"
 #include "render/core/letterbox.h"
+#include "render/gl/gl_api.h"
 #include "render/gl/renderer.h"
 #include "testscript/test_script.h"
 #include "window/desktop_scale.h"
+#include "window/gl_context.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
@@ -50,9 +51,6 @@
 namespace {
 
 const char* const Title = "Character Demo";
-// What a user reads when the driver cannot give the context, whichever way it
-// fails (most refuse to create it: GLXBadFBConfig, EGL_BAD_MATCH).
-const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core context (update the driver)";
 // While minimised, messages are looked at this often. SDL_WaitEventTimeout
 // would poll every millisecond here (the offscreen driver, or any driver once
 // a pad is attached: measured 1.8 % of a core); 20 looks a second cost about
@@ -65,9 +63,10 @@ constexpr int VsyncProbeFrames = 4;
 constexpr int VsyncCheckFrames = 30;
 
 enum class Pacing {
-    Free,   // PLATFORM_NO_PACING=1: as fast as the machine goes
-    Vsync,  // the swap waits for the display
-    Timer,  // the deadline timer
+    Free,          // PLATFORM_NO_PACING=1: as fast as the machine goes
+    Vsync,         // the swap waits for the display
+    Timer,         // the deadline timer
+    WindowSystem,  // the window system's own frames (a browser's, which the program must wait for)
 };
 
 struct WindowState {
@@ -157,6 +156,10 @@ void UseTimer(int refreshHz)
 // on trust and the check in PresentFrame corrects it.
 void ChoosePacing(bool probe)
 {
+    if (window::PacesFrames()) {
+        state.pacing = Pacing::WindowSystem;
+        return;
+    }
     if (PacingTurnedOff()) {
         SDL_GL_SetSwapInterval(0);
         state.pacing = Pacing::Free;
@@ -237,22 +240,6 @@ void DrainEvents()
     if (window::StopRequestPending()) state.closed = true;
 }
 
-void SetGLAttributes()
-{
-    SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
-}
-
 void DestroyWindow()
 {
     if (state.context) SDL_GL_DeleteContext(state.context);
@@ -264,12 +251,12 @@ void DestroyWindow()
 // The window (hidden until its context works) and its current context.
 bool CreateWindowAndContext()
 {
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | window::WindowFlags();
     if (!state.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const double scale = ChooseWindowScale();
     const int width = static_cast<int>(std::lround(render::PictureWidth * scale));
     const int height = static_cast<int>(std::lround(render::PictureHeight * scale));
-    SetGLAttributes();
+    window::RequestContext();
     state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!state.window) {
         PlatformLog("InitPlatform: cannot open the window: %s", SDL_GetError());
@@ -277,18 +264,8 @@ bool CreateWindowAndContext()
     }
     state.context = SDL_GL_CreateContext(state.window);
     if (state.context) return true;
-    PlatformLog("InitPlatform: %s: %s", NoCoreContext, SDL_GetError());
+    PlatformLog("InitPlatform: %s: %s", window::NoContext, SDL_GetError());
     DestroyWindow();
-    return false;
-}
-
-bool CheckGLVersion()
-{
-    int version = epoxy_gl_version();
-    if (epoxy_is_desktop_gl() && version >= 33) return true;
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    PlatformLog("InitPlatform: %s: it gave OpenGL %s%d.%d on %s", NoCoreContext, epoxy_is_desktop_gl() ? "" : "ES ",
-                version / 10, version % 10, renderer ? renderer : "an unknown renderer");
     return false;
 }
 
@@ -319,6 +296,7 @@ int FailInit()
     PlatformShowStartupFailure(Title);
     window::CloseInput();
     window::RemoveStopRequests();
+    window::WindowClosing();
     DestroyWindow();
     window::StopReportingLostDisplay();
     if (SDL_WasInit(0)) SDL_Quit();
@@ -362,14 +340,16 @@ int InitPlatform()
     // would make every program include an SDL header, is not used.
     SDL_SetMainReady();
     ExcludeInvisibleVideoDrivers();
+    window::SetVideoHints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
     window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
-    if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
+    if (!CreateWindowAndContext() || !window::CheckContext()) return FailInit();
     window::InstallStopRequests(state.window);
     SDL_ShowWindow(state.window);
+    window::WindowOpened();
     UpdateDrawableSize();
 
     state.closed = false;
@@ -416,6 +396,7 @@ int PresentFrame()
     // would have drawn it by now, so make sure it is drawn here too.
     glFlush();
     testscript::AfterPresent();
+    if (state.pacing == Pacing::WindowSystem) window::WaitForNextFrame();
     if (state.pacing == Pacing::Vsync) {
         // Vsync can stop waiting later (another display, a compositor that
         // skips hidden windows); keep checking and fall back to the timer.
@@ -438,6 +419,7 @@ int EndPlatform()
     window::CloseInput();
     testscript::Unload();
     window::RemoveStopRequests();
+    window::WindowClosing();
     DestroyWindow();
     window::StopReportingLostDisplay();
     SDL_Quit();

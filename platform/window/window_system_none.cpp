@@ -11,4 +11,12 @@ double DesktopDpi() { return 0.0; }
 void ReportLostDisplay(const char*) {}
 void StopReportingLostDisplay() {}
 
+void SetVideoHints() {}
+unsigned WindowFlags() { return 0; }
+void WindowOpened() {}
+void WindowClosing() {}
+
+bool PacesFrames() { return false; }
+void WaitForNextFrame() {}
+
 }  // namespace window

@@ -64,4 +64,12 @@ void StopReportingLostDisplay()
     installed = false;
 }
 
+void SetVideoHints() {}
+unsigned WindowFlags() { return 0; }
+void WindowOpened() {}
+void WindowClosing() {}
+
+bool PacesFrames() { return false; }
+void WaitForNextFrame() {}
+
 }  // namespace window

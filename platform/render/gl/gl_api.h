@@ -20,4 +20,10 @@ constexpr bool OpenGLES = true;
 constexpr bool OpenGLES = false;
 #endif
 
+// The renderer's name, as the driver gives it ("llvmpipe (LLVM 15.0.6, 256
+// bits)"); in a browser the one behind WebGL's "WebKit WebGL" where the
+// browser tells it, so a software rasteriser is known there too
+// (render/core/antialiasing.h). Empty when unknown.
+const char* RendererName();
+
 }  // namespace render

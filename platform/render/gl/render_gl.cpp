@@ -170,8 +170,7 @@ bool Init(int drawableWidth, int drawableHeight)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     state.blending = true;
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    CreateFrameTarget(drawableWidth, drawableHeight, SamplesFor(renderer, std::getenv("PLATFORM_TEST_MULTISAMPLE")),
+    CreateFrameTarget(drawableWidth, drawableHeight, SamplesFor(RendererName(), std::getenv("PLATFORM_TEST_MULTISAMPLE")),
                       state.frame);
     UseFrameTarget();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // depth clears to 1, GL's initial value
