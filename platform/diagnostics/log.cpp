@@ -8,10 +8,15 @@
 
 void PlatformLog(const char* format, ...)
 {
+    va_list arguments;
+    va_start(arguments, format);
+    PlatformLogArguments(format, arguments);
+    va_end(arguments);
+}
+
+void PlatformLogArguments(const char* format, va_list arguments)
+{
     char line[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
+    std::vsnprintf(line, sizeof line, format, arguments);
     diagnostics::backend::WriteLine(line);
 }

@@ -1,16 +1,11 @@
 // report_once.cpp: see report_once.h.
 #include "diagnostics/report_once.h"
 
+#include <cstdarg>
 #include <cstddef>
 
 namespace diagnostics {
 namespace {
-
-struct Refusal {
-    const char* operation;
-    int handle;
-    int index;
-};
 
 constexpr size_t RememberedRefusals = 64;
 Refusal remembered[RememberedRefusals];
@@ -32,6 +27,15 @@ bool FirstRefusal(const char* operation, int handle, int index)
     nextSlot = (nextSlot + 1) % RememberedRefusals;
     if (rememberedCount < RememberedRefusals) ++rememberedCount;
     return true;
+}
+
+void ReportRefusal(Refusal refusal, const char* format, ...)
+{
+    if (!FirstRefusal(refusal.operation, refusal.handle, refusal.index)) return;
+    va_list arguments;
+    va_start(arguments, format);
+    PlatformLogArguments(format, arguments);
+    va_end(arguments);
 }
 
 void ForgetHandleRefusals(int handle)

@@ -13,15 +13,28 @@
 
 #include <climits>
 
+#include "diagnostics/log.h"
+
 namespace diagnostics {
 
 // Key part for a refusal that names no handle ("not initialised") or no index.
 constexpr int NoIndex = INT_MIN;
 
-// True the first time this refusal is seen (then it should be reported);
-// false for a repeat. `operation` is a string with static storage (a literal
-// or a named constant): it is told apart by address, so no string work is
-// done, and one refusal must always pass the same one.
+// What tells one refusal from another. `operation` is a string with static
+// storage (a literal or a named constant): it is told apart by address, so
+// no string work is done, and one refusal must always pass the same one.
+struct Refusal {
+    const char* operation;
+    int handle = NoIndex;
+    int index = NoIndex;
+};
+
+// Logs the refusal (PlatformLog's one line, printf-style) the first time it
+// is seen; a repeat formats nothing and says nothing.
+void ReportRefusal(Refusal refusal, const char* format, ...) PLATFORM_PRINTF_FORMAT(2, 3);
+
+// True the first time this refusal is seen, false for a repeat: for a report
+// whose words cost work of their own to find, done only when it is told.
 bool FirstRefusal(const char* operation, int handle = NoIndex, int index = NoIndex);
 
 // Forget every refusal that names this handle (its slot was filled again).

@@ -31,8 +31,7 @@
 namespace models {
 namespace {
 
-using diagnostics::FirstRefusal;
-using diagnostics::NoIndex;
+using diagnostics::ReportRefusal;
 
 constexpr int MaxAttachments = 8;  // per model; this program uses one at a time
 
@@ -82,12 +81,10 @@ bool IsLoaded(int model) { return model >= 0 && model < MaxModels && slots[model
 Slot* ModelFor(const char* operation, int model)
 {
     if (IsLoaded(model)) return &slots[model];
-    if (FirstRefusal(operation, model, NoIndex)) {
-        if (model < 0 || model >= MaxModels)
-            PlatformLog("%s: model %d: not a model handle (a failed LoadModel gives -1)", operation, model);
-        else
-            PlatformLog("%s: model %d: no model is loaded with this handle", operation, model);
-    }
+    ReportRefusal({operation, model},
+                  model < 0 || model >= MaxModels ? "%s: model %d: not a model handle (a failed LoadModel gives -1)"
+                                                  : "%s: model %d: no model is loaded with this handle",
+                  operation, model);
     return nullptr;
 }
 
@@ -95,18 +92,17 @@ Attachment* AttachmentFor(const char* operation, int model, Slot& slot, int atta
 {
     if (attachment >= 0 && attachment < MaxAttachments && slot.attachments[attachment].used)
         return &slot.attachments[attachment];
-    if (FirstRefusal(operation, model, attachment))
-        PlatformLog("%s: model %d (%s): attachment %d: no animation is attached with this index", operation, model,
-                    slot.name.c_str(), attachment);
+    ReportRefusal({operation, model, attachment},
+                  "%s: model %d (%s): attachment %d: no animation is attached with this index", operation, model,
+                  slot.name.c_str(), attachment);
     return nullptr;
 }
 
 bool FrameValid(const char* operation, int model, const Slot& slot, int frame)
 {
     if (frame >= 0 && frame < int(slot.data->frames.size())) return true;
-    if (FirstRefusal(operation, model, frame))
-        PlatformLog("%s: model %d (%s): frame %d: no such frame (the model has %zu)", operation, model,
-                    slot.name.c_str(), frame, slot.data->frames.size());
+    ReportRefusal({operation, model, frame}, "%s: model %d (%s): frame %d: no such frame (the model has %zu)",
+                  operation, model, slot.name.c_str(), frame, slot.data->frames.size());
     return false;
 }
 
@@ -280,25 +276,25 @@ int AttachAnimation(int model, int animation, int source, bool matchNames)
     Slot* sourceSlot = slot;
     if (source != AnimationSourceSelf && source != model) {
         if (!IsLoaded(source)) {
-            if (FirstRefusal(BadSource, model, source))
-                PlatformLog("%s: model %d (%s): animation source %d is neither -1 (the model itself) nor a loaded model",
-                            Operation, model, slot->name.c_str(), source);
+            ReportRefusal({BadSource, model, source},
+                          "%s: model %d (%s): animation source %d is neither -1 (the model itself) nor a loaded model",
+                          Operation, model, slot->name.c_str(), source);
             return -1;
         }
         sourceSlot = &slots[source];
     }
     if (animation < 0 || animation >= int(sourceSlot->sets->size())) {
-        if (FirstRefusal(Operation, model, animation))
-            PlatformLog("%s: model %d (%s): no animation set %d in %s (it has %zu)", Operation, model,
-                        slot->name.c_str(), animation, sourceSlot->name.c_str(), sourceSlot->sets->size());
+        ReportRefusal({Operation, model, animation}, "%s: model %d (%s): no animation set %d in %s (it has %zu)",
+                      Operation, model, slot->name.c_str(), animation, sourceSlot->name.c_str(),
+                      sourceSlot->sets->size());
         return -1;
     }
     int index = 0;
     while (index < MaxAttachments && slot->attachments[index].used) ++index;
     if (index == MaxAttachments) {
-        if (FirstRefusal(TableFull, model, animation))
-            PlatformLog("%s: model %d (%s): already %d animations attached; detach one first", Operation, model,
-                        slot->name.c_str(), MaxAttachments);
+        ReportRefusal({TableFull, model, animation},
+                      "%s: model %d (%s): already %d animations attached; detach one first", Operation, model,
+                      slot->name.c_str(), MaxAttachments);
         return -1;
     }
 
@@ -334,9 +330,8 @@ int SetAnimationTime(int model, int attachment, float time)
     Attachment* a = AttachmentFor(Operation, model, *slot, attachment);
     if (!a) return -1;
     if (std::isnan(time)) {
-        if (FirstRefusal(NotANumber, model, attachment))
-            PlatformLog("%s: model %d (%s): attachment %d: the time is not a number", Operation, model,
-                        slot->name.c_str(), attachment);
+        ReportRefusal({NotANumber, model, attachment}, "%s: model %d (%s): attachment %d: the time is not a number",
+                      Operation, model, slot->name.c_str(), attachment);
         return -1;
     }
     float length = (*a->sets)[size_t(a->set)].length;

@@ -167,7 +167,7 @@ void CloseInput()
 DirectionBits ReadInput(int source)
 {
     if (!window::inputOpen) {
-        if (diagnostics::FirstRefusal(window::ReadInputClosed)) PlatformLog("ReadInput: the platform is not initialised");
+        diagnostics::ReportRefusal({window::ReadInputClosed}, "ReadInput: the platform is not initialised");
         return 0;
     }
     switch (source) {
@@ -178,9 +178,9 @@ DirectionBits ReadInput(int source)
     case InputPad1:
         return window::PadBits();
     default:
-        if (diagnostics::FirstRefusal(window::ReadInputBadSource))
-            PlatformLog("ReadInput: unknown input source 0x%x (known: 0x%x, 0x%x, 0x%x)", static_cast<unsigned>(source),
-                        InputKeyboardAndPad1, InputKeyboard, InputPad1);
+        diagnostics::ReportRefusal({window::ReadInputBadSource},
+                                   "ReadInput: unknown input source 0x%x (known: 0x%x, 0x%x, 0x%x)",
+                                   static_cast<unsigned>(source), InputKeyboardAndPad1, InputKeyboard, InputPad1);
         return 0;
     }
 }

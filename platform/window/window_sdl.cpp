@@ -310,8 +310,8 @@ int FailInit()
 int ChangeWindowMode(bool windowed)
 {
     if (state.open) {
-        if (diagnostics::FirstRefusal(ChangeWindowModeName))
-            PlatformLog("ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
+        diagnostics::ReportRefusal({ChangeWindowModeName},
+                                   "ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
         return -1;
     }
     state.windowed = windowed;
@@ -368,7 +368,7 @@ int InitPlatform()
 int ProcessMessages()
 {
     if (!state.open) {
-        if (diagnostics::FirstRefusal(ProcessMessagesName)) PlatformLog("ProcessMessages: the platform is not initialised");
+        diagnostics::ReportRefusal({ProcessMessagesName}, "ProcessMessages: the platform is not initialised");
         return -1;
     }
     testscript::BeforeProcessMessages();
@@ -384,7 +384,7 @@ int ProcessMessages()
 int PresentFrame()
 {
     if (!state.open) {
-        if (diagnostics::FirstRefusal(PresentFrameName)) PlatformLog("PresentFrame: the platform is not initialised");
+        diagnostics::ReportRefusal({PresentFrameName}, "PresentFrame: the platform is not initialised");
         return -1;
     }
     render::ResolveFrame();

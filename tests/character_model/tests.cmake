@@ -4,22 +4,21 @@
 # banner of our own (fixtures/, from make_fixtures.py) and the bundled
 # character, read back by Assimp, into a DxChara.x that check passes and the
 # library draws standing, facing the camera. The pictures come from a
-# headless GL window, as in the renderer's pixel tests.
+# headless GL window, through the pixel tests' shared support.
+if(WIN32)
+  return()
+endif()
 add_executable(character_model_tests
   ${CMAKE_CURRENT_LIST_DIR}/tool_runner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/check_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/convert_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/character_shape_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/import_test.cpp
-  ${PROJECT_SOURCE_DIR}/tests/render/pixel_support.cpp)
-target_include_directories(character_model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${PROJECT_SOURCE_DIR}/tests/render)
+  ${CMAKE_CURRENT_LIST_DIR}/import_test.cpp)
+target_include_directories(character_model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_compile_definitions(character_model_tests PRIVATE
   CHARACTER_MODEL_TOOL="$<TARGET_FILE:character-model>"
   CHARACTER_MODEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
-  BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x"
-  RENDER_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/render/fixtures"
-  RENDER_TEST_ARTIFACTS="${CMAKE_BINARY_DIR}/Testing/Temporary")
-target_link_libraries(character_model_tests PRIVATE character_model_tool platform_internal gl_test_support PkgConfig::EPOXY PkgConfig::STB
-  GTest::gtest)
+  BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x")
+target_link_libraries(character_model_tests PRIVATE character_model_tool pixel_test_support PkgConfig::STB)
 add_dependencies(character_model_tests character-model dxchara)
 gtest_discover_tests(character_model_tests PROPERTIES TIMEOUT 300)

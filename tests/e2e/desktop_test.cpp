@@ -3,16 +3,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <chrono>
-#include <thread>
-
 #include "demo_runner.h"
 #include "picture.h"
 
 namespace e2e {
 namespace {
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 TEST(DesktopRun, ShowsTheCharacterMovesWithKeysAndClosesCleanly)
 {
@@ -24,16 +19,8 @@ TEST(DesktopRun, ShowsTheCharacterMovesWithKeysAndClosesCleanly)
     unsigned long window = display.WaitForWindow(demo);
     ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
 
-    // The window is mapped before the first frame is drawn (shaders and the
-    // model take a while on a loaded machine): wait for the grey background.
-    Image first;
-    Figure standing;
-    for (int tries = 0; tries < 400; ++tries) {
-        first = display.Capture(window);
-        standing = FindFigure(first);
-        if (standing.pixels > 0 && standing.pixels < first.width * first.height / 2) break;
-        Sleep(50);
-    }
+    Image first = WaitForFirstFigure(display, window);
+    Figure standing = FindFigure(first);
     ASSERT_EQ(first.width, 640);
     ASSERT_EQ(first.height, 480);
     EXPECT_GT(standing.pixels, 2000) << "the character is on screen";
@@ -88,8 +75,9 @@ TEST(DesktopRun, LosingTheXServerEndsWithOnePlatformLine)
     std::string dir = MakeWorkDir("lost-server");
     CopyFile(BundledCharacter(), dir + "/DxChara.x");
     pid_t demo = display.StartDemo(dir);
-    ASSERT_NE(display.WaitForWindow(demo), 0u) << ReadFile(dir + "/stderr.txt");
-    Sleep(300);  // into the frame loop
+    unsigned long window = display.WaitForWindow(demo);
+    ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
+    ASSERT_GT(FindFigure(WaitForFirstFigure(display, window)).pixels, 0) << "in the frame loop";
     std::string name = display.name();
     display.KillServer();
     EXPECT_EQ(WaitExit(demo, 20000), 1);

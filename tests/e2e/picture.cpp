@@ -2,17 +2,17 @@
 #include "picture.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace e2e {
 
-namespace {
 bool IsBackground(const unsigned char* p, int tolerance)
 {
     return std::abs(p[0] - 128) <= tolerance && std::abs(p[1] - 128) <= tolerance && std::abs(p[2] - 128) <= tolerance;
 }
-}  // namespace
 
 Figure FindFigure(const Image& image, int tolerance)
 {
@@ -37,6 +37,22 @@ Figure FindFigure(const Image& image, int tolerance)
     }
     return f;
 }
+
+Image WaitForFirstFigure(VirtualDisplay& display, unsigned long window, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        Image image = display.Capture(window);
+        // Before the first frame the window holds whatever the server gave
+        // it, which is no grey background with a figure on it.
+        const Figure figure = FindFigure(image);
+        if (figure.pixels > 0 && figure.pixels < image.width * image.height / 2) return image;
+        if (std::chrono::steady_clock::now() >= deadline) return image;
+        Sleep(50);
+    }
+}
+
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 bool AllBackground(const Image& image, int tolerance)
 {

@@ -16,7 +16,17 @@ struct Figure {
 };
 
 Figure FindFigure(const Image& image, int tolerance = 6);
+bool IsBackground(const unsigned char* rgba, int tolerance);
 bool AllBackground(const Image& image, int tolerance = 0);
+
+// The demo's first frame in a window of the display: captures until the
+// character stands on the grey background, as the window is mapped before
+// the first frame is drawn (shaders and the model take a while on a loaded
+// machine). The last capture when none came within `timeoutMs`.
+Image WaitForFirstFigure(VirtualDisplay& display, unsigned long window, int timeoutMs = 20000);
+
+// Waits this many milliseconds.
+void Sleep(int ms);
 
 // Number of pixels (within the figure's box) for which `match` holds.
 int CountPixels(const Image& image, const std::function<bool(int r, int g, int b)>& match);

@@ -1,5 +1,9 @@
 # End-to-end tests: the real demo executable, headless (offscreen driver and
-# the library's test script) and in a real X server (Xvfb).
+# the library's test script) and in a real X server (Xvfb). On Windows the
+# packaged demo's end-to-end run is tools/windows/test.sh.
+if(WIN32)
+  return()
+endif()
 find_package(X11 REQUIRED)
 add_executable(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/demo_runner.cpp

@@ -4,10 +4,8 @@
 // kept, centred).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "demo_runner.h"
@@ -15,13 +13,6 @@
 
 namespace e2e {
 namespace {
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-bool IsBackground(const unsigned char* p, int tolerance)
-{
-    return std::abs(p[0] - 128) <= tolerance && std::abs(p[1] - 128) <= tolerance && std::abs(p[2] - 128) <= tolerance;
-}
 
 // Pixels outside the box [left, right) x [top, bottom) (image rows, y down)
 // that are not the background: the bars around the picture must have none.
@@ -108,14 +99,8 @@ TEST_P(ResizedWindow, OpensScaledByXftDpiAndFitsThePictureIntoEachNewSize)
     ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
 
     // The first frame: the character at the window's own size, 1.5 times 640x480.
-    Image first;
-    Figure base;
-    for (int tries = 0; tries < 400; ++tries) {
-        first = display.Capture(window);
-        base = FindFigure(first);
-        if (base.pixels > 0 && base.pixels < first.width * first.height / 2) break;
-        Sleep(50);
-    }
+    Image first = WaitForFirstFigure(display, window);
+    Figure base = FindFigure(first);
     EXPECT_EQ(first.width, 960);
     ASSERT_EQ(first.height, 720);
     ASSERT_GT(base.pixels, 2000) << "the character is on screen";

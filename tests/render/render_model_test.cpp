@@ -26,6 +26,8 @@ const float Pi = 3.1415927f;
 
 class ModelDrawing : public pixeltest::PixelTest {
 protected:
+    ModelDrawing() : PixelTest(RENDER_TEST_FIXTURES) {}
+
     // Pixel bounds of a world box's corners, widened by `margin`.
     void ScreenBounds(glm::vec3 low, glm::vec3 high, int margin, int& left, int& top, int& right, int& bottom) const
     {

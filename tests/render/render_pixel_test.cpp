@@ -20,7 +20,10 @@ using pixeltest::Rgb;
 
 const float Pi = 3.1415927f;
 
-class Drawing : public pixeltest::PixelTest {};
+class Drawing : public pixeltest::PixelTest {
+protected:
+    Drawing() : PixelTest(RENDER_TEST_FIXTURES) {}
+};
 
 bool IsRed(Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; }
 bool IsBlue(Rgb c) { return c.b > 200 && c.r < 60 && c.g < 60; }

@@ -11,6 +11,15 @@
 
 namespace support {
 
+std::string UsePrivateRuntimeFolder(const char* programName)
+{
+    const char* temp = std::getenv("TMPDIR");
+    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/" + programName + ".XXXXXX";
+    if (!mkdtemp(&pattern[0])) return "";
+    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+    return pattern;
+}
+
 std::string UseHeadlessDisplay(const char* programName)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -19,11 +28,7 @@ std::string UseHeadlessDisplay(const char* programName)
     // A desktop scale from the developer's session would enlarge the window.
     unsetenv("GDK_SCALE");
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    const char* temp = std::getenv("TMPDIR");
-    std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/" + programName + ".XXXXXX";
-    if (!mkdtemp(&pattern[0])) return "";
-    setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
-    return pattern;
+    return UsePrivateRuntimeFolder(programName);
 }
 
 void SetVariable(const char* name, const char* value) { setenv(name, value, 1); }

@@ -9,11 +9,15 @@
 
 namespace support {
 
-// Draw without a display (SDL's offscreen driver on Mesa's software GL) and
-// give this test process a private runtime folder, so parallel test
-// processes never meet on the single-copy lock. Returns that folder ("" if
-// it could not be made). Windows: a real window, and a private
-// %LOCALAPPDATA% for the lock instead.
+// Give this test process a folder of its own for the single-copy lock
+// ($XDG_RUNTIME_DIR; Windows: %LOCALAPPDATA%), so parallel test processes,
+// and other builds' runs, never meet on it. Returns that folder ("" if it
+// could not be made).
+std::string UsePrivateRuntimeFolder(const char* programName);
+
+// Draw without a display (SDL's offscreen driver on Mesa's software GL) in
+// a private runtime folder (UsePrivateRuntimeFolder), which it returns.
+// Windows: a real window, and the private folder.
 std::string UseHeadlessDisplay(const char* programName);
 
 // Set or remove an environment variable of this process, as getenv and SDL see it.

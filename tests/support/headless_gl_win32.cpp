@@ -8,9 +8,8 @@
 
 namespace support {
 
-std::string UseHeadlessDisplay(const char* programName)
+std::string UsePrivateRuntimeFolder(const char* programName)
 {
-    SetVariable("MESA_SHADER_CACHE_DISABLE", "true");
     // The single-copy lock lives in %LOCALAPPDATA%: a folder of this
     // process's own keeps parallel test processes of one program apart.
     char temp[MAX_PATH + 1];
@@ -21,6 +20,12 @@ std::string UseHeadlessDisplay(const char* programName)
     if (!CreateDirectoryA(folder.c_str(), nullptr)) return "";
     SetVariable("LOCALAPPDATA", folder.c_str());
     return folder;
+}
+
+std::string UseHeadlessDisplay(const char* programName)
+{
+    SetVariable("MESA_SHADER_CACHE_DISABLE", "true");
+    return UsePrivateRuntimeFolder(programName);
 }
 
 // The C runtime's _putenv_s changes the process's environment too, which

@@ -10,13 +10,6 @@
 namespace support {
 namespace {
 
-// Bitwise equality of two arrays of plain values.
-template <typename T>
-bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
 template <typename T>
 bool SameBits(const T& a, const T& b)
 {

@@ -5,9 +5,20 @@
 // with the frame, mesh, set or key it is in.
 #pragma once
 
+#include <cstring>
+#include <vector>
+
 #include "xfile/model_data.h"
 
 namespace support {
+
+// Bitwise equality of two arrays of plain values (floats compared exactly,
+// NaN patterns and signed zeros included).
+template <typename T>
+bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
+}
 
 enum class ModelFields {
     // What a file states: a description against what the reader makes of

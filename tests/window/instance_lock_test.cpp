@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "headless_gl.h"
 #include "window/instance_lock.h"
 
 namespace {
@@ -48,3 +51,19 @@ TEST(InstanceLock, LockFileIsNamedAfterTheProgram)
 }
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    // The lock file in a folder of this process's own: the other build's run
+    // of this program, or a colleague's, never holds the same file.
+    const std::string folder = support::UsePrivateRuntimeFolder("instance-lock-tests");
+    if (folder.empty()) {
+        std::fprintf(stderr, "no private folder for the lock could be made\n");
+        return 1;
+    }
+    ::testing::InitGoogleMock(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    return result;
+}

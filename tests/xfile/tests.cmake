@@ -1,19 +1,26 @@
 # .X reader tests: small fixtures for every encoding and every class of
 # malformed input, and every sample of Debian's assimp-testmodels compared
-# with what Assimp loads. Assimp is the oracle and is linked only here. The
-# tests link the reader alone: it must need nothing but zlib and the file opener.
-find_package(assimp REQUIRED)
+# with what Assimp loads. The tests link the reader alone: it must need
+# nothing but zlib and the file opener.
 add_executable(xfile_tests
   ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/decimal_number_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mesh_builder_test.cpp)
+target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support GTest::gtest_main)
+target_compile_definitions(xfile_tests PRIVATE XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+gtest_discover_tests(xfile_tests ${TEST_DISCOVERY})
+if(WIN32)
+  return()
+endif()
+
+# Named pipes and sparse files, which POSIX makes; Assimp, the oracle, linked
+# only here.
+find_package(assimp REQUIRED)
+target_sources(xfile_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/reader_files_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/mesh_builder_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/assimp_compare_test.cpp)
-target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support assimp::assimp GTest::gtest_main)
-target_compile_definitions(xfile_tests PRIVATE
-  XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
-  ASSIMP_SAMPLES="/usr/share/assimp/models/X")
-gtest_discover_tests(xfile_tests)
+target_link_libraries(xfile_tests PRIVATE assimp::assimp)
+target_compile_definitions(xfile_tests PRIVATE ASSIMP_SAMPLES="/usr/share/assimp/models/X")
 
 # libFuzzer targets, built only with -DPLATFORM_FUZZ=ON (clang): fuzz_xfile
 # over ReadBuffer, fuzz_pipeline over everything a loaded model goes through

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -126,14 +125,6 @@ bool ReadBack(const std::vector<uint8_t>& bytes, xfile::ModelData& out, std::str
     return xfile::ReadBuffer(bytes.data(), bytes.size(), "written.x", out, error);
 }
 
-// Bitwise equality of two arrays of plain values (floats compared exactly,
-// NaN patterns and signed zeros included).
-template <typename T>
-bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
 // Every encoding of one description reads back as that description, and
 // all readings agree with each other down to what the reader derives.
 void ExpectRoundTrips(const xfile::ModelData& model)
@@ -181,7 +172,7 @@ TEST(XWriterRoundTrip, SplitVerticesKeepTheirWeights)
                                  [&](const xfile::Mesh& m) { return m.name == want.name; });
         ASSERT_NE(body, read.meshes.end());
         const xfile::Mesh& got = *body;
-        EXPECT_TRUE(SameBytes(want.positions, got.positions));
+        EXPECT_TRUE(support::SameBytes(want.positions, got.positions));
         EXPECT_EQ(want.influenceBones, got.influenceBones);
         EXPECT_EQ(want.influenceWeights, got.influenceWeights);
     }
@@ -322,6 +313,19 @@ TEST(XWriterRefusal, DescriptionsThatCannotBeWrittenFaithfully)
          "unequal"},
         {"bone weighting a missing vertex", [](xfile::ModelData& m) { m.meshes[1].bones[1].vertices[0] = 4; },
          "beyond 4"},
+        {"parent before the first frame", [](xfile::ModelData& m) { m.frames[1].parent = -2; }, "does not precede"},
+        {"mesh name that is not one token", [](xfile::ModelData& m) { m.meshes[1].name = "a b"; }, "not a valid"},
+        {"quote in a texture name", [](xfile::ModelData& m) { m.meshes[1].materials[1].texture = "a\"b"; },
+         "texture name"},
+        {"index count not a multiple of 3", [](xfile::ModelData& m) { m.meshes[1].indices.pop_back(); },
+         "not a multiple of 3"},
+        {"UVs not two per vertex", [](xfile::ModelData& m) { m.meshes[1].uvs.pop_back(); }, "do not match"},
+        {"triangle materials not one per triangle",
+         [](xfile::ModelData& m) { m.meshes[1].triangleMaterial.push_back(0); }, "one entry per triangle"},
+        {"more bones than the header counts", [](xfile::ModelData& m) { m.meshes[1].bones.resize(0x10000); }, "WORD"},
+        {"set name that reads as a number", [](xfile::ModelData& m) { m.animationSets[1].name = "7"; }, "not a valid"},
+        {"animated frame beyond the list", [](xfile::ModelData& m) { m.animationSets[0].channels[0].frame = 9; },
+         "no name"},
     };
     for (const auto& c : cases) {
         for (Encoding e : Encodings) {

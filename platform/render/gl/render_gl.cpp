@@ -97,8 +97,7 @@ bool Refuse(const char* operation)
 {
     if (state.initialised) return false;
     // A program that keeps drawing after EndPlatform hears it once per operation.
-    if (diagnostics::FirstRefusal(operation))
-        PlatformLog("%s: the platform is not initialised", operation);
+    diagnostics::ReportRefusal({operation}, "%s: the platform is not initialised", operation);
     return true;
 }
 
@@ -280,7 +279,7 @@ int DrawModel(int model)
     if (!data || !models::GetPlacement(model, rotation, position)) {
         // A program may draw a failed handle every frame: say so once (and
         // not at all for -1, a failed load that was reported then).
-        if (diagnostics::FirstRefusal("DrawModel", model)) PlatformLog("DrawModel: model %d is not a loaded model", model);
+        diagnostics::ReportRefusal({"DrawModel", model}, "DrawModel: model %d is not a loaded model", model);
         return -1;
     }
 

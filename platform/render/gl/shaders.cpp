@@ -105,21 +105,33 @@ void main()
 
 static_assert(BoneTextureWidth == 1024, "BoneRow in the vertex shader finds texels in rows of 1024");
 
+// Whether a shader compiled or a program linked: GL asks both the same way,
+// with calls of the same shape (glGetShaderiv and glGetShaderInfoLog,
+// glGetProgramiv and glGetProgramInfoLog). False, with `failure` and the
+// driver's log on one line, when it did not.
+bool Succeeded(GLuint object, PFNGLGETSHADERIVPROC getStatus, GLenum status, PFNGLGETSHADERINFOLOGPROC getLog,
+               const char* failure)
+{
+    GLint ok = GL_FALSE;
+    getStatus(object, status, &ok);
+    if (ok == GL_TRUE) return true;
+    char log[1024] = "";
+    getLog(object, sizeof(log), nullptr, log);
+    for (char& c : log)
+        if (c == '\n') c = ' ';
+    PlatformLog("InitPlatform: %s: %s", failure, log);
+    return false;
+}
+
 GLuint Compile(GLenum stage, const std::string& header, const char* body)
 {
     GLuint shader = glCreateShader(stage);
     const char* parts[] = {header.c_str(), body};
     glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
-    GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[1024] = "";
-        glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
-        for (char& c : log)
-            if (c == '\n') c = ' ';
-        PlatformLog("InitPlatform: the %s shader does not compile: %s",
-                    stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+    if (!Succeeded(shader, glGetShaderiv, GL_COMPILE_STATUS, glGetShaderInfoLog,
+                   stage == GL_VERTEX_SHADER ? "the vertex shader does not compile"
+                                             : "the fragment shader does not compile")) {
         glDeleteShader(shader);
         return 0;
     }
@@ -149,14 +161,8 @@ bool CreateModelProgram(ModelProgram& result)
     glLinkProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (ok != GL_TRUE) {
-        char log[1024] = "";
-        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
-        for (char& c : log)
-            if (c == '\n') c = ' ';
-        PlatformLog("InitPlatform: the model shader program does not link: %s", log);
+    if (!Succeeded(program, glGetProgramiv, GL_LINK_STATUS, glGetProgramInfoLog,
+                   "the model shader program does not link")) {
         glDeleteProgram(program);
         return false;
     }

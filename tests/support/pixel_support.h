@@ -1,18 +1,19 @@
-// pixel_support.h: what the renderer's pixel tests share.
+// pixel_support.h: what the in-process pixel tests share (the renderer's,
+// the model tool's): their own main, a headless GL window per test, frames
+// read back as pixels.
 //
 // Each test runs in a headless GL window opened by InitPlatform (SDL's
 // offscreen driver), draws through the public operations and reads the back
 // buffer before presenting (resolved first when the frame is multisampled).
-// ctest runs every test twice: as the renderer chooses (directly into the
-// back buffer on this software GL), and with PLATFORM_TEST_MULTISAMPLE=1, the
-// multisampled path a GPU takes. A failing test leaves its frames as PNG files
-// next to the test log.
+// A failing test leaves its frames as PNG files next to the test log
+// (RENDER_TEST_KEEP_FRAMES=1: every test's).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -72,6 +73,8 @@ bool IsBackground(Rgb c);
 // saves the frames a failing test captured.
 class PixelTest : public ::testing::Test {
 protected:
+    // `fixtureFolder`: where LoadFixture finds its files.
+    explicit PixelTest(std::string fixtureFolder = "") : fixtureFolder(std::move(fixtureFolder)) {}
     void SetUp() override;
     void TearDown() override;
 
@@ -86,7 +89,7 @@ protected:
         PresentFrame();
         return frame;
     }
-    // Loads a fixture from tests/render/fixtures (fails the test if it cannot).
+    // Loads a model from the fixture folder (fails the test if it cannot).
     int LoadFixture(const char* name);
     // Where a world point lands, in pixels from the top-left, with the current
     // camera settings given here (the renderer keeps its own).
@@ -98,6 +101,7 @@ protected:
     int drawableWidth = 0, drawableHeight = 0;
 
 private:
+    std::string fixtureFolder;
     std::vector<std::pair<std::string, Frame>> kept;
 };
 

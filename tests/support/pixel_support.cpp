@@ -1,4 +1,5 @@
-// pixel_support.cpp: the headless window per test process, frame read-back, PNG dumps.
+// pixel_support.cpp: the headless window per test process, frame read-back,
+// PNG dumps, and the test program's main.
 #include "pixel_support.h"
 
 #include <epoxy/gl.h>
@@ -54,9 +55,9 @@ void PixelTest::TearDown()
     const char* keepAll = std::getenv("RENDER_TEST_KEEP_FRAMES");
     if (!HasFailure() && !(keepAll && *keepAll == '1')) return;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::create_directories(RENDER_TEST_ARTIFACTS);
+    std::filesystem::create_directories(PIXEL_TEST_ARTIFACTS);
     for (const auto& entry : kept) {
-        std::string path = std::string(RENDER_TEST_ARTIFACTS) + "/" + test->test_suite_name() + "." + test->name() +
+        std::string path = std::string(PIXEL_TEST_ARTIFACTS) + "/" + test->test_suite_name() + "." + test->name() +
                            "." + entry.first + ".png";
         const Frame& f = entry.second;
         if (stbi_write_png(path.c_str(), f.width, f.height, 4, f.rgba.data(), f.width * 4))
@@ -66,7 +67,7 @@ void PixelTest::TearDown()
 
 int PixelTest::LoadFixture(const char* name)
 {
-    std::string path = std::string(RENDER_TEST_FIXTURES) + "/" + name;
+    std::string path = fixtureFolder + "/" + name;
     int model = LoadModel(path.c_str());
     EXPECT_GE(model, 0) << path;
     return model;
@@ -107,7 +108,7 @@ void PixelTest::Keep(const std::string& label, const Frame& frame) { kept.emplac
 
 int main(int argc, char** argv)
 {
-    pixeltest::scratch = support::UseHeadlessDisplay("render-tests");
+    pixeltest::scratch = support::UseHeadlessDisplay("pixel-tests");
     support::SetVariable("PLATFORM_NO_PACING", "1");
     ::testing::InitGoogleTest(&argc, argv);
     if (!GTEST_FLAG_GET(list_tests)) support::KeepGraphicsLibrariesLoaded();
