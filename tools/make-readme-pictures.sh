@@ -1,6 +1,7 @@
 #!/bin/bash
 # Makes the README's pictures with the demo's own frame capture (the
-# library's test script): the first frame, and a strip of the run. They are
+# library's test script): the first frame, and a strip of the run; and the
+# model tool's preview of the bundled character. They are
 # drawn along the path a GPU takes (4x multisampled), as most users see them;
 # on software GL the demo draws without anti-aliasing.
 # Usage: tools/make-readme-pictures.sh [build-dir]   (needs ImageMagick)
@@ -32,4 +33,8 @@ for f in $(seq 2 2 20); do
   frames+=("strip$f.png")
 done
 convert "${frames[@]}" +append "$top/docs/running-strip.png"
-echo "wrote docs/first-frame.png and docs/running-strip.png"
+# The model tool's preview of the bundled character, as the README's
+# walk-through shows it (drawn unseen by the library, no display needed).
+PLATFORM_TEST_MULTISAMPLE=1 "$build/tools/character-model/character-model" check "$work/DxChara.x" \
+  --preview "$top/docs/preview.png" >/dev/null
+echo "wrote docs/first-frame.png, docs/running-strip.png and docs/preview.png"

@@ -99,7 +99,14 @@
 //   page ends the program with it. Diagnostics go to the browser's console,
 //   and a failed start (no WebGL 2) is also shown on the page in the same
 //   words. Files are read from the page's own file system, where the page
-//   puts them (DxChara.x is packaged with it).
+//   puts them (DxChara.x is packaged with it). A page has no GL but its
+//   canvas's: an unseen run (below) draws on the canvas all the same.
+//
+// Pictures
+//   A program that makes pictures rather than shows them (a model tool's
+//   preview) calls ChangeToOffscreen before InitPlatform: it then draws the
+//   same 640x480 picture unseen, needing no display and holding no lock, and
+//   reads each frame with ReadFramePixels before presenting it (or instead).
 //
 // Threads
 //   Every call must come from the thread that called InitPlatform.
@@ -159,12 +166,16 @@ constexpr int AnimationSourceSelf = -1;
 
 // Choose a window (true) or full screen at the desktop's mode (false); before InitPlatform only. 0, or -1 when refused.
 int ChangeWindowMode(bool windowed);
+// Make the next InitPlatform draw unseen, for a program that makes pictures rather than shows them (a model tool's preview): exactly 640x480, never shown (SDL's offscreen driver, which needs no display; on Windows, which lacks it, a hidden window), no single-copy lock (it may run beside another copy or the program itself), no pacing, no signal handling; before InitPlatform only, for that run alone. 0, or -1 when refused.
+int ChangeToOffscreen();
 // Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3 or no WebGL 2, another copy running, no private folder for the single-copy lock: the diagnostic says which).
 int InitPlatform();
 // Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT/SIGHUP came (and from then on), or when not initialised.
 int ProcessMessages();
 // Show the frame (resolved first when multisampled), make sure it is drawn, and pace the loop to 60 presented frames a second (in a browser: to its animation frames). 0, or -1 when not initialised.
 int PresentFrame();
+// Copy the picture drawn so far (before PresentFrame) into rgba: 640x480 pixels, top row first, 4 bytes each (red, green, blue, 255), so size must be at least 1228800. 0, or -1 when not initialised or size is too small.
+int ReadFramePixels(unsigned char* rgba, int size);
 // Close the window and release every resource, models included. 0; harmless when not initialised.
 int EndPlatform();
 

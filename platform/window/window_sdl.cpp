@@ -6,9 +6,12 @@
 // multisampled: the renderer decides on anti-aliasing once it knows what it
 // runs on (render/core/antialiasing.h). The window opens hidden, scaled for a
 // high-density desktop (window/desktop_scale.h), and is shown once its
-// context works. Any failure undoes what was taken, in reverse, and says why
-// in one line. EndPlatform releases it all once, models and renderer first,
-// while the context they belong to still exists.
+// context works. An unseen run (ChangeToOffscreen, for programs that make
+// pictures) takes neither the lock nor the signals, pads or pacing, and its
+// window is SDL's offscreen one, never shown. Any failure undoes what was
+// taken, in reverse, and says why in one line. EndPlatform releases it all
+// once, models and renderer first, while the context they belong to still
+// exists.
 //
 // Whatever size the window manager gives the window later, the renderer fits
 // the 640x480 picture into it (render/core/letterbox.h).
@@ -72,6 +75,7 @@ enum class Pacing {
 struct WindowState {
     bool open = false;
     bool windowed = true;
+    bool offscreen = false;  // ChangeToOffscreen: unseen, for pictures
     bool closed = false;     // the run was asked to end
     bool minimised = false;  // wait instead of spinning
     SDL_Window* window = nullptr;
@@ -91,12 +95,13 @@ window::InstanceLock singleCopy;
 // A program that calls on after a refusal (every frame, say) hears of it
 // once per operation until the platform next opens or closes.
 const char ChangeWindowModeName[] = "ChangeWindowMode";
+const char ChangeToOffscreenName[] = "ChangeToOffscreen";
 const char ProcessMessagesName[] = "ProcessMessages";
 const char PresentFrameName[] = "PresentFrame";
 
 void ForgetWindowRefusals()
 {
-    for (const char* operation : {ChangeWindowModeName, ProcessMessagesName, PresentFrameName})
+    for (const char* operation : {ChangeWindowModeName, ChangeToOffscreenName, ProcessMessagesName, PresentFrameName})
         diagnostics::ForgetOperationRefusals(operation);
 }
 
@@ -194,7 +199,7 @@ bool VideoDriverIs(const char* name)
 double ChooseWindowScale()
 {
     bool x11 = VideoDriverIs("x11");
-    if (!state.windowed || !(x11 || VideoDriverIs("offscreen"))) return 1.0;
+    if (state.offscreen || !state.windowed || !(x11 || VideoDriverIs("offscreen"))) return 1.0;
     window::ScaleHints hints;
     hints.gdkScale = std::getenv("GDK_SCALE");
     hints.desktopDpi = x11 ? window::DesktopDpi() : 0.0;
@@ -252,7 +257,7 @@ void DestroyWindow()
 bool CreateWindowAndContext()
 {
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | window::WindowFlags();
-    if (!state.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (!state.windowed && !state.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const double scale = ChooseWindowScale();
     const int width = static_cast<int>(std::lround(render::PictureWidth * scale));
     const int height = static_cast<int>(std::lround(render::PictureHeight * scale));
@@ -290,6 +295,15 @@ void ExcludeInvisibleVideoDrivers()
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
+// SDL's offscreen driver draws with OpenGL through EGL, which Windows lacks:
+// there an unseen run draws into a window of the desktop that is never shown.
+// A page has no GL but its canvas's, so there it draws on the canvas.
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+constexpr bool OffscreenDriverDrawsGL = false;
+#else
+constexpr bool OffscreenDriverDrawsGL = true;
+#endif
+
 // Undo a failed InitPlatform from whatever point it reached.
 int FailInit()
 {
@@ -305,16 +319,28 @@ int FailInit()
     return -1;
 }
 
+// A choice for the next run, refused (once a run) while the window is open.
+bool RefusedWhileOpen(const char* operation)
+{
+    if (!state.open) return false;
+    diagnostics::ReportRefusal({operation}, "%s: refused, the window is already open (call it before InitPlatform)",
+                               operation);
+    return true;
+}
+
 }  // namespace
 
 int ChangeWindowMode(bool windowed)
 {
-    if (state.open) {
-        diagnostics::ReportRefusal({ChangeWindowModeName},
-                                   "ChangeWindowMode: refused, the window is already open (call it before InitPlatform)");
-        return -1;
-    }
+    if (RefusedWhileOpen(ChangeWindowModeName)) return -1;
     state.windowed = windowed;
+    return 0;
+}
+
+int ChangeToOffscreen()
+{
+    if (RefusedWhileOpen(ChangeToOffscreenName)) return -1;
+    state.offscreen = true;
     return 0;
 }
 
@@ -324,7 +350,9 @@ int InitPlatform()
         PlatformLog("InitPlatform: refused, the platform is already initialised");
         return -1;
     }
-    if (!singleCopy.Acquire("InitPlatform")) return FailInit();
+    // An unseen run makes pictures and shows nothing, so any number may run
+    // beside each other and beside a visible one.
+    if (!state.offscreen && !singleCopy.Acquire("InitPlatform")) return FailInit();
     if (!testscript::Load()) return FailInit();
 
     // Pads are read even while another window has the focus.
@@ -334,27 +362,42 @@ int InitPlatform()
     // blurry by the system.
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     SDL_SetHint(SDL_HINT_WINDOWS_DPI_SCALING, "1");
-    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // A program making pictures keeps the system's Ctrl+C: it has no frame loop to end in order.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, state.offscreen ? "1" : "0", SDL_HINT_OVERRIDE);
     // The program's own main() is its entry point on every system (MinGW's
     // start-up calls it in a GUI program too), so SDL's main wrapper, which
     // would make every program include an SDL header, is not used.
     SDL_SetMainReady();
-    ExcludeInvisibleVideoDrivers();
+    if (state.offscreen && OffscreenDriverDrawsGL)
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    else
+        ExcludeInvisibleVideoDrivers();
     window::SetVideoHints();
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+    if (SDL_Init(state.offscreen ? SDL_INIT_VIDEO : SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
     window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !window::CheckContext()) return FailInit();
-    window::InstallStopRequests(state.window);
-    SDL_ShowWindow(state.window);
-    window::WindowOpened();
+    if (!state.offscreen) {
+        window::InstallStopRequests(state.window);
+        SDL_ShowWindow(state.window);
+        window::WindowOpened();
+    }
     UpdateDrawableSize();
 
     state.closed = false;
     state.minimised = false;
-    ChoosePacing(true);
+    if (state.offscreen && window::PacesFrames()) {
+        // Unpaced, a page would never be given back to the browser, which
+        // then neither draws nor runs anything else of it.
+        state.pacing = Pacing::WindowSystem;
+    } else if (state.offscreen) {
+        SDL_GL_SetSwapInterval(0);
+        state.pacing = Pacing::Free;
+    } else {
+        ChoosePacing(true);
+    }
     window::OpenInput();
     if (!render::Init(state.drawableWidth, state.drawableHeight)) {
         PlatformLog("InitPlatform: the renderer could not start");
@@ -424,6 +467,7 @@ int EndPlatform()
     window::StopReportingLostDisplay();
     SDL_Quit();
     singleCopy.Release();
+    state.offscreen = false;  // it was for that run
     ForgetWindowRefusals();
     return 0;
 }

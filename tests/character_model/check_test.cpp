@@ -116,12 +116,26 @@ void MapPoints(xfile::ModelData& model, const std::function<Vec3(Vec3)>& f, bool
     }
 }
 
+// The moving set's travel on `frame`: from where it stands to `to` over the set.
+void Travel(xfile::ModelData& m, int frame, Vec3 to)
+{
+    xfile::Channel channel;
+    channel.frame = frame;
+    const Matrix& rest = m.frames[size_t(frame)].local;
+    const Vec3 at = {rest.m[3][0], rest.m[3][1], rest.m[3][2]};
+    channel.positions.push_back({0, {at.x, at.y, at.z}});
+    channel.positions.push_back({2400, {at.x + to.x, at.y + to.y, at.z + to.z}});
+    m.animationSets[1].channels.push_back(channel);
+}
+
 struct CheckCase {
     const char* name;
     std::function<void(xfile::ModelData&)> breakIt;
     const char* rule;   // the rule the report must fail ("" for none)
     const char* says;   // a piece of what it must say about it
     bool alone;         // no other rule may fail
+    const char* mark = "FAIL";  // or "note": said, but the demo shows it as intended
+    const char* file = "";      // the file's own name, when the case needs to know it
 };
 
 const CheckCase Cases[] = {
@@ -155,6 +169,45 @@ const CheckCase Cases[] = {
      "at the origin", "x = 500", true},
     {"playing fast (4800 ticks a second): a note, not a fault", [](xfile::ModelData& m) { m.ticksPerSecond = 4800; },
      "", "", true},
+    {"sunk into the ground", [](xfile::ModelData& m) { MapPoints(m, [](Vec3 p) { return Vec3{p.x, p.y - 300, p.z}; }, false); },
+     "on the ground", "sunk into", true},
+    {"a moving set 0 ticks long",
+     [](xfile::ModelData& m) {
+         m.animationSets[1].channels[0].rotations.resize(1);
+         m.animationSets[1].length = 0;
+     },
+     "set 1 (moving)", "does not animate: it is 0 ticks long", true},
+    {"a standing set whose keys all hold one pose",
+     [](xfile::ModelData& m) { m.animationSets[4].channels[0].rotations[1] = {2400, 1, 0, 0, 0}; },
+     "set 4 (standing)", "does not animate: it has keys that all hold one pose", true},
+    {"a bone naming no frame holds half of every weight",
+     [](xfile::ModelData& m) {
+         xfile::SkinBone gone = m.meshes[0].bones[0];
+         gone.frameName = "Knee";
+         for (float& w : gone.weights) w = 0.5f;
+         m.meshes[0].bones[0].weights = gone.weights;
+         m.meshes[0].bones.push_back(gone);
+     },
+     "skin weights \"Figure\"", "48 of 48 vertices have weights that do not sum to 1 (the first: vertex 0, 0.5)",
+     true},
+    {"a texture that is the model file itself",
+     [](xfile::ModelData& m) { m.meshes[0].materials[0].texture = "self.x"; }, "texture \"self.x\"",
+     "names the model file itself", true, "FAIL", "self.x"},
+    {"travel left below BasePoint, which pinning does not hold",
+     [](xfile::ModelData& m) { Travel(m, 1, {0, 0, -3000}); }, "in view", "its moving set carries it", true},
+    {"a run that rises: made with another axis up",
+     [](xfile::ModelData& m) { Travel(m, 0, {0, 3000, 0}); }, "upright", "travels 3000 units up", false},
+    {"a four-legged figure, longer than tall, running along its length toward -Z",
+     [](xfile::ModelData& m) {
+         MapPoints(m, [](Vec3 p) { return Vec3{p.x, p.y, p.z * 6 + 300}; }, false);  // 1320 long, 800 tall
+         Travel(m, 0, {0, 0, -1500});
+     },
+     "", "", true},
+    {"alike from the front and the back: a note pointing at the preview",
+     [](xfile::ModelData& m) {
+         MapPoints(m, [](Vec3 p) { return p.y < 61 ? Vec3{p.x, p.y, p.z < 0 ? -110.0f : 110.0f} : p; }, false);
+     },
+     "front", "cannot tell", true, "note"},
 };
 
 TEST(CharacterModelCheck, NamesEachBrokenRuleAndFailsOnlyThen)
@@ -167,26 +220,26 @@ TEST(CharacterModelCheck, NamesEachBrokenRuleAndFailsOnlyThen)
         SCOPED_TRACE(c.name);
         xfile::ModelData model = Figure();
         c.breakIt(model);
-        const std::string path = folder + "/figure" + std::to_string(n++) + ".x";
+        const std::string path = folder + "/" + (*c.file ? std::string(c.file) : "figure" + std::to_string(n++) + ".x");
         std::string error;
         ASSERT_TRUE(xwriter::WriteFile(model, xwriter::Encoding::Text, path, error)) << error;
 
         const tooltest::ToolRun run = RunTool({"check", path});
         const std::vector<tooltest::RuleLine> lines = RuleLines(run.output);
         ASSERT_GE(lines.size(), 12u) << run.output;
-        EXPECT_EQ(run.status, *c.rule ? 1 : 0) << run.output;
+        const bool fails = *c.rule && std::string(c.mark) == "FAIL";
+        EXPECT_EQ(run.status, fails ? 1 : 0) << run.output;
         bool named = false;
         for (const tooltest::RuleLine& line : lines) {
-            if (line.rule == c.rule) {
+            if (line.rule == c.rule && line.mark == c.mark) {
                 named = true;
-                EXPECT_EQ(line.mark, "FAIL") << run.output;
                 EXPECT_NE(line.says.find(c.says), std::string::npos) << run.output;
             } else if (c.alone) {
                 EXPECT_NE(line.mark, "FAIL") << run.output;
             }
         }
         if (*c.rule) {
-            EXPECT_TRUE(named) << "no line for " << c.rule << ":\n" << run.output;
+            EXPECT_TRUE(named) << "no " << c.mark << " line for " << c.rule << ":\n" << run.output;
         }
     }
 }
@@ -225,8 +278,10 @@ TEST(CharacterModelInfo, ShowsTheTreeTheMeshesAndTheSetsInFileOrder)
              "frames: 18\n  \"BasePoint\"\n    \"Hips\"\n      \"Spine\"\n",
              "0 \"Body\" on frame \"BasePoint\": 4075 vertices, 8032 faces (8032 triangles), 17 bones, 10 materials",
              "animation sets: 5, 12000 ticks a second\n",
-             "  1 \"Run\": 18 frames animated, 8000 ticks, 0.667 s at its own rate, 0.667 s in the demo  <- moving\n",
-             "  4 \"Stand\": 18 frames animated, 48000 ticks, 4.000 s at its own rate, 4.000 s in the demo  <- standing\n",
+             "  1 \"Run\": 18 frames animated, keys 0-8000 (41 key times), 8000 ticks, 0.667 s at its own rate, "
+             "0.667 s in the demo  <- moving\n",
+             "  4 \"Stand\": 18 frames animated, keys 0-48000 (241 key times), 48000 ticks, 4.000 s at its own rate, "
+             "4.000 s in the demo  <- standing\n",
          })
         EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\nin:\n" << run.output;
 }

@@ -4,6 +4,8 @@
 // on the ground, 800 tall, inside the view, its front toward the camera, and
 // its moving animation moves it.
 #include <gtest/gtest.h>
+#include <stb_image.h>
+#include <stb_image_write.h>
 
 #include <algorithm>
 #include <cmath>
@@ -52,6 +54,16 @@ const std::vector<ImportCase>& Cases()
         {"banner_embedded", CHARACTER_MODEL_FIXTURES "/banner_embedded.gltf", {}, FrontCue::BackCulled, true},
         {"banner_external", CHARACTER_MODEL_FIXTURES "/banner_external.gltf", {}, FrontCue::BackCulled, true},
         {"bundled", BUNDLED_CHARACTER, {"--moving", "Run", "--standing", "Stand"}, FrontCue::ChestPanel},
+        // A game's player, its clips cut from one timeline (clips_test.cpp).
+        {"player", CHARACTER_MODEL_FIXTURES "/player.b3d",
+         {"--clip", "walk=0:21-40", "--moving", "walk", "--standing", "0:1-20"}, FrontCue::None},
+        // Four-legged, made with Z up: told so, it is upright though longer than tall.
+        {"quadruped", CHARACTER_MODEL_FIXTURES "/quadruped.gltf", {"--up", "+z", "--front", "+y"}, FrontCue::None},
+        {"Testwuson", Models + "X/Testwuson.X", {"--moving", "Wuson_Run", "--standing", "Wuson_Walk"}, FrontCue::None},
+        // Its skin names two bones it lacks: their weight goes to the others.
+        {"anim_test", Models + "X/anim_test.x", {}, FrontCue::None},
+        // Assimp's stick figure of a motion capture, wound the other way round.
+        {"Boxing_Toes", Models + "BVH/Boxing_Toes.bvh", {}, FrontCue::None},
     };
     return cases;
 }
@@ -82,6 +94,50 @@ TEST(CharacterModelImport, EachTestModelBecomesADxCharaThatCheckPasses)
         EXPECT_EQ(model.ticksPerSecond, 12000u);
         for (const xfile::Mesh& mesh : model.meshes) EXPECT_TRUE(mesh.Skinned()) << "skinned, as its source";
     }
+}
+
+// The notes that say what import changed for the faults these files bring.
+TEST(CharacterModelImport, SaysWhatItRepairedAndCheckFindsNothingLeft)
+{
+    const struct {
+        const char* name;
+        const char* says;
+        const char* checked;
+    } cases[] = {
+        {"anim_test", "2 bones naming no node (\"joint3\", \"joint4\") left out; the weights of 269 vertices of 485 "
+                      "did not sum to 1, 268 scaled to 1, 1 with none now follow its frame",
+         "ok    skin weights: every vertex's weights sum to 1"},
+        {"Boxing_Toes", "its front faces were wound counter-clockwise (100 % of its area, against the vertex normals); "
+                        "turned round",
+         "ok    winding: front faces clockwise (100 %"},
+        {"simple_skin", "one-sided: a flat figure, which vanishes when it turns its back; --two-sided draws its back too",
+         "note  one-sided: a flat figure drawn from the front only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportCase& imported = *std::find_if(Cases().begin(), Cases().end(),
+                                                   [&](const ImportCase& i) { return std::string(i.name) == c.name; });
+        const std::string out = tooltest::MakeFolder("import-notes") + "/DxChara.x";
+        std::vector<std::string> args = {"import", imported.source, out};
+        args.insert(args.end(), imported.options.begin(), imported.options.end());
+        const tooltest::ToolRun run = RunTool(args);
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(c.checked), std::string::npos) << run.output;
+    }
+}
+
+// A quadruped made with Z up, imported as if Y were up, stands on its tail:
+// its walk then climbs, which check calls out (shape alone said "upright").
+TEST(CharacterModelImport, AQuadrupedOnItsTailFailsByItsTravel)
+{
+    const std::string out = tooltest::MakeFolder("import-tail") + "/DxChara.x";
+    const tooltest::ToolRun run = RunTool({"import", CHARACTER_MODEL_FIXTURES "/quadruped.gltf", out});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("FAIL  upright: its moving set travels 600 units up but 0 along the ground"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("note  front: cannot tell"), std::string::npos) << run.output;
 }
 
 TEST(CharacterModelImport, TellsWhichAnimationsThereAreWhenNoneIsChosen)
@@ -125,7 +181,8 @@ TEST(CharacterModelImport, TheFrontOptionTurnsTheModel)
 // times all survived.
 TEST(CharacterModelImport, TheBundledCharacterComesBackPoseForPose)
 {
-    const ImportCase& bundled = Cases().back();
+    const ImportCase& bundled = *std::find_if(Cases().begin(), Cases().end(),
+                                              [](const ImportCase& c) { return std::string(c.name) == "bundled"; });
     const std::string path = Import(bundled);
     ASSERT_FALSE(path.empty());
     xfile::ModelData original, imported;
@@ -245,6 +302,100 @@ TEST_F(ImportedModelDrawn, StandsOnTheGroundInViewFacingTheCameraAndMoves)
         }
         EXPECT_GT(changed, 100u) << "skinned and animated, not still";
     }
+}
+
+// The preview beside every import: eight cells of the demo's own picture
+// at half size, standing and then running each way. A flat, one-sided
+// figure shows there as the demo would show it, gone when it turns;
+// --two-sided brings its back.
+struct Sheet {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    // Pixels of cell `i` that are not the demo's grey.
+    int Drawn(int i) const
+    {
+        int count = 0;
+        for (int y = (i / 4) * 260; y < (i / 4) * 260 + 240; ++y)
+            for (int x = (i % 4) * 320; x < (i % 4) * 320 + 320; ++x) {
+                const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
+                count += std::abs(p[0] - 128) > 8 || std::abs(p[1] - 128) > 8 || std::abs(p[2] - 128) > 8;
+            }
+        return count;
+    }
+};
+
+Sheet ReadSheet(const std::string& path)
+{
+    Sheet sheet;
+    int channels = 0;
+    unsigned char* pixels = stbi_load(path.c_str(), &sheet.width, &sheet.height, &channels, 4);
+    if (pixels) sheet.rgba.assign(pixels, pixels + size_t(sheet.width) * size_t(sheet.height) * 4);
+    stbi_image_free(pixels);
+    return sheet;
+}
+
+TEST(CharacterModelPreview, ShowsEachDirectionAndAFlatFigureVanishingAsItTurns)
+{
+    const std::string source = Models + "glTF2/simple_skin/simple_skin.gltf";
+    for (bool twoSided : {false, true}) {
+        SCOPED_TRACE(twoSided ? "two-sided" : "as it is");
+        const std::string folder = tooltest::MakeFolder("preview");
+        std::vector<std::string> args = {"import", source, folder + "/DxChara.x"};
+        if (twoSided) args.push_back("--two-sided");
+        const tooltest::ToolRun run = RunTool(args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("note  preview: " + folder + "/DxChara-preview.png (drawn in "), std::string::npos)
+            << run.output;
+        const Sheet sheet = ReadSheet(folder + "/DxChara-preview.png");
+        ASSERT_EQ(sheet.width, 1280);
+        ASSERT_EQ(sheet.height, 520);
+        for (int cell = 0; cell < 5; ++cell) EXPECT_GT(sheet.Drawn(cell), 100) << "cell " << cell;
+        EXPECT_EQ(sheet.Drawn(5), 0) << "running right: edge on";
+        EXPECT_EQ(sheet.Drawn(7), 0) << "running left: edge on";
+        if (twoSided)
+            EXPECT_GT(sheet.Drawn(6), 100) << "running away: its back shows";
+        else
+            EXPECT_EQ(sheet.Drawn(6), 0) << "running away: its back is culled";
+        EXPECT_EQ(run.output.find("one-sided") == std::string::npos, twoSided) << run.output;
+    }
+}
+
+TEST(CharacterModelPreview, CheckDrawsOneOnRequestAndSaysWhenItCannot)
+{
+    const std::string folder = tooltest::MakeFolder("preview-check");
+    tooltest::ToolRun run = RunTool({"check", BUNDLED_CHARACTER, "--preview", folder + "/sheet.png"});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("note  preview: " + folder + "/sheet.png (drawn in "), std::string::npos) << run.output;
+    const Sheet sheet = ReadSheet(folder + "/sheet.png");
+    ASSERT_EQ(sheet.width, 1280);
+    for (int cell = 0; cell < 8; ++cell) EXPECT_GT(sheet.Drawn(cell), 300) << "cell " << cell;
+
+    run = RunTool({"check", BUNDLED_CHARACTER, "--preview", folder + "/no such folder/sheet.png"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("FAIL  preview: " + folder + "/no such folder/sheet.png: cannot create a file"),
+              std::string::npos)
+        << run.output;
+}
+
+// A game that supplies the skin itself: --texture gives it to the materials
+// that have none, copied beside the model like the file's own.
+TEST(CharacterModelPreview, TheGamesOwnTextureShowsWhereTheFileHasNone)
+{
+    const std::string folder = tooltest::MakeFolder("preview-texture");
+    const std::string skin = tooltest::MakeFolder("preview-texture-source") + "/skin.png";
+    const unsigned char red4[4 * 4] = {220, 30, 30, 255, 220, 30, 30, 255, 220, 30, 30, 255, 220, 30, 30, 255};
+    ASSERT_TRUE(stbi_write_png(skin.c_str(), 2, 2, 4, red4, 8));
+    const tooltest::ToolRun run =
+        RunTool({"import", CHARACTER_MODEL_FIXTURES "/player.b3d", folder + "/DxChara.x", "--texture", skin});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("ok    texture \"skin.png\": found at " + folder + "/skin.png"), std::string::npos)
+        << run.output;
+    const Sheet sheet = ReadSheet(folder + "/DxChara-preview.png");
+    ASSERT_EQ(sheet.width, 1280);
+    int red = 0;
+    for (size_t i = 0; i < sheet.rgba.size(); i += 4)
+        red += sheet.rgba[i] > sheet.rgba[i + 1] + 60 && sheet.rgba[i] > sheet.rgba[i + 2] + 60;
+    EXPECT_GT(red, 500);
 }
 
 }  // namespace

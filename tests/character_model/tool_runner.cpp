@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
@@ -11,11 +12,17 @@
 
 namespace tooltest {
 
-ToolRun RunTool(const std::vector<std::string>& args)
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& shell)
 {
-    std::string command = "'" CHARACTER_MODEL_TOOL "'";
+    std::string command = shell.empty() ? "" : shell + "; ";
+#ifdef TOOL_PRELOAD
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    command += "LD_PRELOAD='" TOOL_PRELOAD "' ASAN_OPTIONS='" + std::string(asan ? asan : "") +
+               ":detect_leaks=1' LSAN_OPTIONS='print_suppressions=0:suppressions=" TOOL_LEAK_SUPPRESSIONS "' ";
+#endif
+    command += "MESA_SHADER_CACHE_DISABLE=true exec '" CHARACTER_MODEL_TOOL "'";
     for (const std::string& a : args) command += " '" + a + "'";
-    command += " 2>&1";
+    command = "(" + command + ") 2>&1";
     ToolRun run;
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;

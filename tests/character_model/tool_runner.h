@@ -12,8 +12,10 @@ struct ToolRun {
 };
 
 // Runs character-model with these arguments (no shell quoting needed for
-// paths without a single quote).
-ToolRun RunTool(const std::vector<std::string>& args);
+// paths without a single quote). `shell` runs first in the same shell, to
+// set limits for the run ("ulimit -f 64"); the sanitizer build preloads the
+// GL driver so the preview's leaks are checked (support.cmake).
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& shell = "");
 
 // One line of check's report: "ok", "FAIL" or "note", the rule, what it says.
 struct RuleLine {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "headless_gl.h"
 #include "models/model_system.h"
@@ -42,6 +43,24 @@ TEST_F(Drawing, ClearGivesExactlyTheBackgroundColour)
     EXPECT_EQ(c.r, 255);
     EXPECT_EQ(c.g, 0);
     EXPECT_EQ(c.b, 64);
+}
+
+// ReadFramePixels gives a program the picture these tests read for
+// themselves, on both paths a frame takes (multisampled or not).
+TEST_F(Drawing, ReadFramePixelsGivesThePictureAsDrawn)
+{
+    const int model = LoadFixture("marker.x");
+    std::vector<unsigned char> read(640 * 480 * 4);
+    const Frame frame = Render("read back", [&] {
+        ASSERT_EQ(SetModelRotation(model, {0, 0.5f, 0}), 0);
+        ASSERT_EQ(SetModelPosition(model, {0, 0, 0}), 0);
+        ASSERT_EQ(DrawModel(model), 0);
+        ASSERT_EQ(ReadFramePixels(read.data(), int(read.size())), 0);
+    });
+    ASSERT_EQ(frame.width, 640);
+    ASSERT_EQ(frame.height, 480);
+    EXPECT_GT(FindBlob(frame, IsGreen).count, 100);
+    EXPECT_TRUE(read == frame.rgba) << "the same picture, top row first";
 }
 
 // The eight facings the controller uses: the red nose on the model's front

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "window/instance_lock.h"
 #include "window_test_support.h"
@@ -263,6 +264,43 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
     EXPECT_TRUE(LockIsFree());
     kill(started.pid, SIGKILL);
     WaitChild(started);
+}
+
+// A program that only makes pictures (a model tool's preview) runs unseen
+// beside a visible copy, and reads back what it drew; the choice lasts one run.
+TEST(SingleCopy, AnUnseenRunTakesNoLockAndReadsItsPictureBack)
+{
+    std::vector<unsigned char> picture(640 * 480 * 4);
+    CaptureStderr();
+    EXPECT_EQ(ReadFramePixels(picture.data(), int(picture.size())), -1);
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr("ReadFramePixels: the platform is not initialised"));
+
+    ChildProcess holder = StartChild("hold");
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_THAT(ReadChildUntil(holder, "holding\n"), HasSubstr("holding"));
+    ASSERT_EQ(ChangeToOffscreen(), 0);
+    ASSERT_EQ(InitPlatform(), 0);
+    EXPECT_EQ(ChangeToOffscreen(), -1);  // too late for this run
+    EXPECT_EQ(SetBackgroundColor(10, 200, 30), 0);
+    EXPECT_EQ(ClearDrawTarget(), 0);
+    ASSERT_EQ(ReadFramePixels(picture.data(), int(picture.size())), 0);
+    for (size_t at : {size_t(0), picture.size() / 2, picture.size() - 4}) {
+        EXPECT_EQ(picture[at], 10);
+        EXPECT_EQ(picture[at + 1], 200);
+        EXPECT_EQ(picture[at + 2], 30);
+        EXPECT_EQ(picture[at + 3], 255);
+    }
+    CaptureStderr();
+    EXPECT_EQ(ReadFramePixels(picture.data(), 640 * 480), -1);
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr("cannot hold the 640x480 picture"));
+    EndPlatform();
+
+    // The next run is an ordinary one again: the holder refuses it.
+    CaptureStderr();
+    EXPECT_EQ(InitPlatform(), -1);
+    EXPECT_THAT(GetCapturedStderr(), HasSubstr("another copy of this program is already running"));
+    kill(holder.pid, SIGKILL);
+    WaitChild(holder);
 }
 
 // A cache folder of this test's own, where the lock goes without a runtime folder.

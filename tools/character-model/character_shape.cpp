@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "models/transform_math.h"
+#include "standing_shape.h"
 #include "xfile/xfile_reader.h"
 #include "xwriter.h"
 
@@ -105,10 +106,12 @@ bool Inverted(const Linear& a, Linear& inverse)
 
 // Each animation's travel, from the skeleton root (the frame under
 // BasePoint) onto BasePoint: the straight horizontal line from the root's
-// first position to its last, sampled at the root's own key times and taken
-// off the root's keys, so the product of the two locals, and so the motion,
-// is unchanged. Left alone where a frame above BasePoint moves (the world's
-// horizontal would not stay put there).
+// first position to its last (or, for a path that wanders more than a
+// quarter of the figure's height off that line, the whole horizontal path),
+// sampled at the root's own key times and taken off the root's keys, so the
+// product of the two locals, and so the motion, is unchanged. Left alone
+// where a frame above BasePoint moves (the world's horizontal would not
+// stay put there).
 void MoveTravelOntoBasePoint(xfile::ModelData& model, int basePoint, std::vector<std::string>& notes)
 {
     const int root = basePoint + 1;
@@ -122,6 +125,8 @@ void MoveTravelOntoBasePoint(xfile::ModelData& model, int basePoint, std::vector
     const Linear a = LinearOf(above);
     Linear inverse;
     if (!Inverted(a, inverse)) return;
+    const Extent standing = ExtentOf(PoseStanding(model));
+    const double figureHeight = standing.empty ? 0 : standing.Size().y;
 
     for (xfile::AnimationSet& set : model.animationSets) {
         xfile::Channel* rootChannel = nullptr;
@@ -140,23 +145,37 @@ void MoveTravelOntoBasePoint(xfile::ModelData& model, int basePoint, std::vector
         std::vector<xfile::VectorKey>& keys = rootChannel->positions;
         const Vec3 first = TimesLinear(keys.front().value, a), last = TimesLinear(keys.back().value, a);
         const float level[3] = {last.x - first.x, 0, last.z - first.z};
-        if (level[0] == 0 && level[2] == 0) continue;
-        const Vec3 travel = TimesLinear(level, inverse);
-
         const float start = float(keys.front().time), span = float(keys.back().time) - start;
+        // A take that wanders (motion capture walking about) keeps the whole
+        // of its path on BasePoint, so the demo runs it in place too.
+        double wander = 0;
+        std::vector<Vec3> path;
+        for (const xfile::VectorKey& key : keys) {
+            const float f = span > 0 ? (float(key.time) - start) / span : 0;
+            const Vec3 at = TimesLinear(key.value, a);
+            path.push_back({at.x - first.x, 0, at.z - first.z});
+            wander = std::fmax(wander, std::hypot(path.back().x - level[0] * f, path.back().z - level[2] * f));
+        }
+        const bool wanders = wander > 0.25 * figureHeight;
+        if (level[0] == 0 && level[2] == 0 && !wanders) continue;
+
         xfile::Channel baseChannel;
         baseChannel.frame = basePoint;
-        for (xfile::VectorKey& key : keys) {
-            const float f = span > 0 ? (float(key.time) - start) / span : 0;
-            const xfile::VectorKey moved{key.time, {travel.x * f, travel.y * f, travel.z * f}};
-            for (int i = 0; i < 3; ++i) key.value[i] -= moved.value[i];
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const float f = span > 0 ? (float(keys[k].time) - start) / span : 0;
+            const float offset[3] = {wanders ? path[k].x : level[0] * f, 0, wanders ? path[k].z : level[2] * f};
+            const Vec3 there = TimesLinear(offset, inverse);
+            const xfile::VectorKey moved{keys[k].time, {there.x, there.y, there.z}};
+            for (int i = 0; i < 3; ++i) keys[k].value[i] -= moved.value[i];
             baseChannel.positions.push_back(moved);
         }
         set.channels.insert(set.channels.begin(), baseChannel);
-        char distance[32];
+        char distance[32], off[32];
         std::snprintf(distance, sizeof distance, "%.3g", std::hypot(level[0], level[2]));
-        notes.push_back("animation \"" + set.name + "\": its travel (" + distance +
-                        " units before scaling) moved onto BasePoint");
+        std::snprintf(off, sizeof off, "%.3g", wander);
+        notes.push_back("animation \"" + set.name + "\": its travel (" + distance + " units before scaling" +
+                        (wanders ? std::string(", its path wandering up to ") + off + " off the straight line" : "") +
+                        ") moved onto BasePoint");
     }
 }
 
@@ -266,7 +285,7 @@ void Translate(xfile::ModelData& model, Vec3 offset)
             for (Vec3& p : mesh.positions) p = {p.x + offset.x, p.y + offset.y, p.z + offset.z};
 }
 
-bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string& error)
+bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string& error, std::vector<int>* order)
 {
     const int count = int(model.animationSets.size());
     for (int index : {moving, standing})
@@ -277,9 +296,14 @@ bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string&
     std::vector<xfile::AnimationSet> others;
     for (int i = 0; i < count; ++i)
         if (i != moving && i != standing) others.push_back(model.animationSets[size_t(i)]);
+    std::vector<int> otherIndex;
+    for (int i = 0; i < count; ++i)
+        if (i != moving && i != standing) otherIndex.push_back(i);
     std::vector<xfile::AnimationSet> arranged;
+    if (order) order->clear();
     size_t next = 0;
     for (int slot = 0; slot < 5 || next < others.size(); ++slot) {
+        if (order) order->push_back(slot == 1 ? moving : slot == 4 ? standing : next < others.size() ? otherIndex[next] : -1);
         if (slot == 1) {
             arranged.push_back(model.animationSets[size_t(moving)]);
         } else if (slot == 4) {
@@ -298,24 +322,11 @@ bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string&
 
 void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes)
 {
-    // What BasePoint must hold: the skinned bones, or the meshes' frames.
-    std::vector<int> held;
-    for (const xfile::Mesh& mesh : model.meshes)
-        for (const xfile::SkinBone& bone : mesh.bones)
-            if (bone.frame >= 0) held.push_back(bone.frame);
-    if (held.empty())
-        for (const xfile::Mesh& mesh : model.meshes)
-            if (mesh.frame >= 0) held.push_back(mesh.frame);
-
-    auto isAbove = [&](int above, int frame) {
-        for (int f = frame; f >= 0; f = model.frames[size_t(f)].parent)
-            if (f == above) return true;
-        return false;
-    };
+    const std::vector<int> held = HeldFrames(model);
     for (size_t i = 0; i < model.frames.size(); ++i) {
         if (model.frames[i].name != "BasePoint") continue;
         bool holdsAll = !held.empty();
-        for (int f : held) holdsAll = holdsAll && isAbove(int(i), f);
+        for (int f : held) holdsAll = holdsAll && IsAncestor(model, int(i), f);
         if (holdsAll) {
             notes.push_back("BasePoint: the model's own, above its skeleton, kept");
             return;
@@ -326,9 +337,7 @@ void InsertBasePoint(xfile::ModelData& model, std::vector<std::string>& notes)
     }
 
     // The lowest frame above (or at) everything held; -1 when nothing is held by a frame.
-    int root = held.empty() ? -1 : held[0];
-    for (int f : held)
-        while (root >= 0 && !isAbove(root, f)) root = model.frames[size_t(root)].parent;
+    int root = SkeletonRoot(model);
 
     xfile::Frame base;
     base.name = "BasePoint";

@@ -41,12 +41,15 @@ void Translate(xfile::ModelData& model, Vec3 offset);
 // Puts set `moving` at index 1 and `standing` at index 4 (the same set may
 // take both places), the other sets in their order around them, empty sets
 // filling any gap. False with a reason when an index is out of range.
-bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string& error);
+// `order`, when given, gets the former index of each set (-1 for a filler).
+bool ArrangeSets(xfile::ModelData& model, int moving, int standing, std::string& error,
+                 std::vector<int>* order = nullptr);
 
 // Makes sure a frame "BasePoint" sits above every skinned bone (above the
 // meshes' frames when nothing is skinned), inserting it over their lowest
 // common frame, and moves each animation's travel onto it: the straight
-// horizontal line from the skeleton root's first to its last position, so
+// horizontal line from the skeleton root's first to its last position (its
+// whole horizontal path when that wanders far off the line), so
 // the demo, pinning BasePoint, keeps the character in place while its sway
 // and bounce stay on the root. A frame already named BasePoint in the
 // wrong place is renamed. Notes what it did in `notes`.

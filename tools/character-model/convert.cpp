@@ -1,12 +1,14 @@
 // convert.cpp: a .X file rewritten in another encoding, through the
 // project's own reader and writer. What the library reads is what is
-// written, so converting back gives the same description bit for bit.
+// written, so converting back gives the same description bit for bit. The
+// output is replaced only by a complete file (output_files.h).
 #include "subcommands.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "output_files.h"
 #include "xfile/xfile_reader.h"
 #include "xwriter.h"
 
@@ -56,7 +58,14 @@ int RunConvert(const std::vector<std::string>& args)
     for (const std::string& warning : model.warnings)
         std::fprintf(stderr, "character-model: %s (left out of %s)\n", warning.c_str(), files[1].c_str());
     const xwriter::FloatSize size = floats == "64" ? xwriter::FloatSize::Bits64 : xwriter::FloatSize::Bits32;
-    if (!xwriter::WriteFile(model, encoding, files[1], error, size)) {
+    // The input is read whole before anything is written, and OUT is replaced
+    // only by a complete file, so converting a file into itself is safe too.
+    std::vector<uint8_t> bytes;
+    if (!xwriter::Write(model, encoding, bytes, error, size)) {
+        std::fprintf(stderr, "character-model: %s: %s\n", files[1].c_str(), error.c_str());
+        return 1;
+    }
+    if (!WriteWholeFile(files[1], bytes, error)) {
         std::fprintf(stderr, "character-model: %s\n", error.c_str());
         return 1;
     }

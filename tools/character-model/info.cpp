@@ -1,6 +1,7 @@
 // info.cpp: what a .X file holds, as the library reads it.
 #include "subcommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -63,8 +64,22 @@ void PrintSets(const xfile::ModelData& model)
     for (size_t i = 0; i < model.animationSets.size(); ++i) {
         const xfile::AnimationSet& set = model.animationSets[i];
         const char* role = int(i) == MovingAnimation ? "  <- moving" : int(i) == StandingAnimation ? "  <- standing" : "";
-        std::printf("  %zu %s: %zu frames animated, %.0f ticks, %.3f s at its own rate, %.3f s in the demo%s\n", i,
-                    Quoted(set.name).c_str(), set.channels.size(), double(set.length),
+        // The key times, for choosing a clip (import's SET:FROM-TO).
+        std::vector<uint32_t> times;
+        for (const xfile::Channel& c : set.channels) {
+            for (const auto& k : c.rotations) times.push_back(k.time);
+            for (const auto& k : c.scales) times.push_back(k.time);
+            for (const auto& k : c.positions) times.push_back(k.time);
+            for (const auto& k : c.matrices) times.push_back(k.time);
+        }
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        const std::string keys = times.empty() ? "no keys"
+                                               : "keys " + std::to_string(times.front()) + "-" +
+                                                     std::to_string(times.back()) + " (" + std::to_string(times.size()) +
+                                                     (times.size() == 1 ? " key time)" : " key times)");
+        std::printf("  %zu %s: %zu frames animated, %s, %.0f ticks, %.3f s at its own rate, %.3f s in the demo%s\n", i,
+                    Quoted(set.name).c_str(), set.channels.size(), keys.c_str(), double(set.length),
                     double(set.length) / model.ticksPerSecond,
                     double(set.length) / AnimationStep / DemoFramesPerSecond, role);
     }

@@ -49,15 +49,57 @@ std::vector<PosedTriangle> PoseStanding(const xfile::ModelData& model) { return 
 
 std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float time)
 {
-    models::Pose pose;
-    pose.Build(model);
-    const std::vector<models::PreparedSet> sets = models::PrepareAnimationSets(model);
+    return Poser(model).At(set, time);
+}
+
+Poser::Poser(const xfile::ModelData& model) : model_(model), sets_(models::PrepareAnimationSets(model))
+{
+    pose_.Build(model);
+}
+
+float Poser::Length(int set) const { return set >= 0 && size_t(set) < sets_.size() ? sets_[size_t(set)].length : 0; }
+
+std::vector<PosedTriangle> Poser::At(int set, float time, bool pinned)
+{
+    Compute(set, time, pinned);
+    return Triangles();
+}
+
+Vec3 Poser::PlaceOf(int frame) const
+{
+    Matrix world = models::IdentityMatrix();
+    for (int f = frame; f >= 0 && size_t(f) < model_.frames.size(); f = model_.frames[size_t(f)].parent)
+        world = models::Multiply(world, pose_.Local(f));
+    return {world.m[3][0], world.m[3][1], world.m[3][2]};
+}
+
+void Poser::Compute(int set, float time, bool pinned)
+{
+    const xfile::ModelData& model = model_;
+    models::Pose& pose = pose_;
+    const int basePoint = pinned ? FindFrameNamed(model, "BasePoint") : -1;
+    if (pinned_ && basePoint < 0) pose.Build(model);  // a pin lasts: start afresh
+    pinned_ = basePoint >= 0;
+    if (basePoint >= 0) {
+        // As the demo's start-up: BasePoint held where set 4 has it at time 0.
+        models::PoseLayer standing;
+        const bool animated = size_t(StandingAnimation) < sets_.size();
+        if (animated) standing.set = &sets_[size_t(StandingAnimation)];
+        pose.Compute(model, &standing, animated ? 1 : 0);
+        const Matrix held = pose.Local(basePoint);
+        pose.Pin(basePoint, held);
+    }
     models::PoseLayer layer;
-    const bool animated = set >= 0 && sets.size() > size_t(set);
-    if (animated) layer.set = &sets[size_t(set)];
+    const bool animated = set >= 0 && sets_.size() > size_t(set);
+    if (animated) layer.set = &sets_[size_t(set)];
     layer.time = time;
     pose.Compute(model, &layer, animated ? 1 : 0);
+}
 
+std::vector<PosedTriangle> Poser::Triangles() const
+{
+    const xfile::ModelData& model = model_;
+    const models::Pose& pose = pose_;
     std::vector<PosedTriangle> triangles;
     for (size_t m = 0; m < model.meshes.size(); ++m) {
         const xfile::Mesh& mesh = model.meshes[m];
@@ -101,6 +143,7 @@ std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float 
             tri.p[1] = positions[b];
             tri.p[2] = positions[c];
             tri.normal = Add(Add(directions[a], directions[b]), directions[c]);
+            tri.mesh = int(m);
             triangles.push_back(tri);
         }
     }
@@ -122,7 +165,7 @@ Extent ExtentOf(const std::vector<PosedTriangle>& triangles)
     return e;
 }
 
-FrontEstimate EstimateFront(const std::vector<PosedTriangle>& triangles)
+FrontEstimate EstimateFront(const std::vector<PosedTriangle>& triangles, bool byFeet)
 {
     FrontEstimate front;
     const Extent extent = ExtentOf(triangles);
@@ -144,6 +187,10 @@ FrontEstimate EstimateFront(const std::vector<PosedTriangle>& triangles)
     if (area > 0 && std::hypot(net.x, net.z) > 0.25 * area) {
         front.facing = Dominant(net.x, net.z);
         front.how = "the normals of an open surface";
+        return front;
+    }
+    if (!byFeet) {
+        front.how = "not an upright figure, whose feet would tell";
         return front;
     }
     // A closed body faces where its feet point: how far the feet reach
@@ -224,6 +271,27 @@ WindingEstimate EstimateWinding(const std::vector<PosedTriangle>& triangles)
         winding.how = "by the volume it encloses";
     }
     return winding;
+}
+
+std::vector<int> HeldFrames(const xfile::ModelData& model)
+{
+    std::vector<int> held;
+    for (const xfile::Mesh& mesh : model.meshes)
+        for (const xfile::SkinBone& bone : mesh.bones)
+            if (bone.frame >= 0) held.push_back(bone.frame);
+    if (held.empty())
+        for (const xfile::Mesh& mesh : model.meshes)
+            if (mesh.frame >= 0) held.push_back(mesh.frame);
+    return held;
+}
+
+int SkeletonRoot(const xfile::ModelData& model)
+{
+    const std::vector<int> held = HeldFrames(model);
+    int root = held.empty() ? -1 : held[0];
+    for (int f : held)
+        while (root >= 0 && !IsAncestor(model, root, f)) root = model.frames[size_t(root)].parent;
+    return root;
 }
 
 bool IsAncestor(const xfile::ModelData& model, int ancestor, int frame)

@@ -11,6 +11,8 @@
 
 #include "Platform.h"
 #include "character_motion.h"  // MovingAnimation, StandingAnimation, AnimationStep
+#include "models/animation_sampling.h"
+#include "models/pose.h"
 #include "xfile/model_data.h"
 
 namespace character_model {
@@ -27,6 +29,7 @@ constexpr float DemoNear = 16, DemoFar = 5000;
 struct PosedTriangle {
     Vec3 p[3];
     Vec3 normal;       // the mean of its vertex normals (zero when the mesh has none)
+    int mesh = 0;      // the mesh it belongs to
 };
 
 struct Extent {
@@ -41,6 +44,26 @@ struct Extent {
 std::vector<PosedTriangle> PoseStanding(const xfile::ModelData& model);
 // The same for animation set `set` at `time` ticks (the file pose when the model has no such set).
 std::vector<PosedTriangle> PoseAt(const xfile::ModelData& model, int set, float time);
+
+// Poses one model many times, prepared once.
+class Poser {
+public:
+    explicit Poser(const xfile::ModelData& model);
+    // Set `set` at `time`; `pinned`: BasePoint held where set 4 has it at
+    // time 0, as the demo holds it (travel put there then runs in place).
+    std::vector<PosedTriangle> At(int set, float time, bool pinned = false);
+    float Length(int set) const;  // 0 when there is no such set
+    // The same in parts: the pose, then its triangles or where a frame is in it.
+    void Compute(int set, float time, bool pinned = false);
+    std::vector<PosedTriangle> Triangles() const;
+    Vec3 PlaceOf(int frame) const;
+
+private:
+    const xfile::ModelData& model_;
+    std::vector<models::PreparedSet> sets_;
+    models::Pose pose_;
+    bool pinned_ = false;
+};
 
 Extent ExtentOf(const std::vector<PosedTriangle>& triangles);
 
@@ -65,7 +88,9 @@ struct FrontEstimate {
     Facing facing = Facing::Unknown;
     std::string how;  // which rule decided, for the report
 };
-FrontEstimate EstimateFront(const std::vector<PosedTriangle>& triangles);
+// `byFeet` false: only the open-surface rule (the feet rule holds for a
+// figure standing upright on them alone).
+FrontEstimate EstimateFront(const std::vector<PosedTriangle>& triangles, bool byFeet = true);
 
 // How the faces are wound, by area: against the vertex normals when the mesh
 // has them (a front face's cross(p1 - p0, p2 - p0) points the way its
@@ -76,6 +101,13 @@ struct WindingEstimate {
     std::string how;
 };
 WindingEstimate EstimateWinding(const std::vector<PosedTriangle>& triangles);
+
+// The frames that move the meshes: the skinned bones, or the meshes' own
+// frames when nothing is skinned (what BasePoint must be above).
+std::vector<int> HeldFrames(const xfile::ModelData& model);
+// The lowest frame above (or at) all of them: where a skeleton's travel
+// shows; -1 for none.
+int SkeletonRoot(const xfile::ModelData& model);
 
 // True when `ancestor` is `frame` or above it.
 bool IsAncestor(const xfile::ModelData& model, int ancestor, int frame);

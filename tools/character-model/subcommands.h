@@ -11,13 +11,15 @@ namespace character_model {
 // info FILE: the frame tree, meshes, materials and textures, animation sets.
 int RunInfo(const std::string& path);
 
-// check FILE: one line per rule the demo relies on.
-int RunCheck(const std::string& path);
+// check FILE [--preview OUT.png]: one line per rule the demo relies on, and
+// the preview picture (preview.h) when asked for.
+int RunCheck(const std::string& path, const std::string& preview = "");
 
 // convert IN OUT --format text|binary|text-zip|binary-zip [--float 32|64]
 int RunConvert(const std::vector<std::string>& args);
 
-// import IN OUT.x --moving SET --standing SET [--height 800] [--front auto|-z|+z|-x|+x|-y|+y] [--up +y|+z|...]
+// import IN OUT.x --moving CLIP --standing CLIP [--clip NAME=SET:FROM-TO]... [--height 800]
+//   [--front auto|-z|+z|-x|+x|-y|+y] [--up +y|+z|...] [--texture FILE] [--two-sided] [--force]
 int RunImport(const std::vector<std::string>& args);
 
 // The folder part of a path, with its trailing separator ("" for none).

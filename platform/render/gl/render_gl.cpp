@@ -32,6 +32,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "Platform.h"
 #include "diagnostics/log.h"
@@ -211,6 +213,43 @@ void ResolveFrame()
 }
 
 }  // namespace render
+
+int ReadFramePixels(unsigned char* rgba, int size)
+{
+    if (Refuse("ReadFramePixels")) return -1;
+    constexpr int Row = render::PictureWidth * 4;
+    if (!rgba || size < Row * render::PictureHeight) {
+        PlatformLog("ReadFramePixels: a buffer of %d bytes cannot hold the %dx%d picture (%d bytes)", rgba ? size : 0,
+                    render::PictureWidth, render::PictureHeight, Row * render::PictureHeight);
+        return -1;
+    }
+    render::ResolveFrameTarget(state.frame);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    const render::PixelRect& p = state.frame.picture;
+    if (p.width == render::PictureWidth && p.height == render::PictureHeight) {
+        glReadPixels(p.x, p.y, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        // GL reads bottom row first.
+        for (int top = 0, bottom = render::PictureHeight - 1; top < bottom; ++top, --bottom)
+            for (int i = 0; i < Row; ++i) std::swap(rgba[top * Row + i], rgba[bottom * Row + i]);
+    } else {
+        // A larger picture (a high-density desktop, full screen): every
+        // 640x480th pixel of it, nearest first.
+        std::vector<unsigned char> whole(size_t(p.width) * size_t(p.height) * 4);
+        glReadPixels(p.x, p.y, p.width, p.height, GL_RGBA, GL_UNSIGNED_BYTE, whole.data());
+        for (int y = 0; y < render::PictureHeight; ++y) {
+            const int from = p.height - 1 - (y * p.height + p.height / 2) / render::PictureHeight;
+            for (int x = 0; x < render::PictureWidth; ++x) {
+                const size_t at = (size_t(from) * size_t(p.width) + size_t((x * p.width + p.width / 2) / render::PictureWidth)) * 4;
+                for (int k = 0; k < 4; ++k) rgba[y * Row + x * 4 + k] = whole[at + size_t(k)];
+            }
+        }
+    }
+    for (int i = 3; i < Row * render::PictureHeight; i += 4) rgba[i] = 255;
+    render::BindFrameTarget(state.frame);
+    return 0;
+}
 
 int SetDrawTarget(int target)
 {
