@@ -53,6 +53,11 @@ void SetVideoHints()
     // Keys typed elsewhere on the page are not the program's, and arrows on
     // the canvas must not scroll the page (SDL stops their default).
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, Canvas);
+    // SDL would otherwise give the browser a turn of its own in every swap
+    // and every delay (emscripten_sleep, under Asyncify): an extra trip
+    // through the browser's event loop each frame, beside WaitForNextFrame,
+    // and from inside SDL, where the stack cannot be saved.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
 }
 
 unsigned WindowFlags() { return SDL_WINDOW_RESIZABLE; }
