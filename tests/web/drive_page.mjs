@@ -67,15 +67,21 @@ async function launch() {
   return { browser, profile };
 }
 
+// The page, and a promise that fails with the page's first uncaught error
+// (a trap in the program ends its frames for good: no use waiting them out).
 async function openPage(browser, consoleLines) {
   const page = await browser.newPage();
   await page.setViewport({ width: 640, height: 640, deviceScaleFactor: 1 });
   page.on("console", (message) => consoleLines.push(message.text()));
-  page.on("pageerror", (error) => consoleLines.push("page error: " + error.message));
-  return page;
+  const failed = new Promise((_, reject) => page.on("pageerror", (error) => {
+    consoleLines.push("page error: " + error.message);
+    reject(new Error("the page failed: " + error.message));
+  }));
+  failed.catch(() => {});
+  return { page, failed };
 }
 
-async function run(page, plan, url) {
+async function run({ page, failed }, plan, url) {
   await page.evaluateOnNewDocument((script) => {
     window.characterDemoFrames = 0;  // frames presented and waiting at the gate
     window.characterDemoTestHooks = {
@@ -91,8 +97,8 @@ async function run(page, plan, url) {
     };
   }, plan.script);
   await page.goto(url);
-  const waitForFrame = (n) => page.waitForFunction((n) => window.characterDemoFrames >= n,
-    { timeout: StepTimeoutMs, polling: 10 }, n);
+  const waitForFrame = (n) => Promise.race([failed, page.waitForFunction((n) => window.characterDemoFrames >= n,
+    { timeout: StepTimeoutMs, polling: 10 }, n)]);
   await waitForFrame(1);
   await page.click("#canvas");
   for (let frame = 1; frame <= plan.lastFrame; ++frame) {
@@ -114,7 +120,7 @@ async function run(page, plan, url) {
   }
 }
 
-async function noWebGL2(page, url) {
+async function noWebGL2({ page }, url) {
   await page.evaluateOnNewDocument(() => {
     const getContext = HTMLCanvasElement.prototype.getContext;
     HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
@@ -132,9 +138,9 @@ const { browser, profile } = await launch();
 const consoleLines = [];
 let status = 0;
 try {
-  const page = await openPage(browser, consoleLines);
-  if (mode === "run") await run(page, JSON.parse(fs.readFileSync(planFile, "utf8")), url);
-  else if (mode === "no-webgl2") await noWebGL2(page, url);
+  const opened = await openPage(browser, consoleLines);
+  if (mode === "run") await run(opened, JSON.parse(fs.readFileSync(planFile, "utf8")), url);
+  else if (mode === "no-webgl2") await noWebGL2(opened, url);
   else throw new Error(`unknown mode ${mode} (run, no-webgl2)`);
 } catch (error) {
   console.error(`drive_page ${mode}: ${error.message}`);
