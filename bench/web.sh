@@ -19,8 +19,9 @@ export NODE_PATH=/usr/share/nodejs
 
 # The other main-loop build, beside the page's own.
 all=$top/build-web-asyncify-all
-prefix=$(ls -d /var/tmp/platform-emscripten-deps-*/ | head -1)
-cmake -S "$top" -B "$all" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/emscripten.cmake" -DWEB_DEPS_PREFIX="${prefix%/}" \
+# The libraries the page was built with (tools/web/build.sh).
+prefix=$(sed -n 's/^WEB_DEPS_PREFIX:[A-Z]*=//p' "$top/build-web/CMakeCache.txt")
+cmake -S "$top" -B "$all" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/emscripten.cmake" -DWEB_DEPS_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DPLATFORM_TESTS=OFF -DPLATFORM_BENCHMARKS=OFF -DPLATFORM_WEB_ASYNCIFY=all >/dev/null
 link_start=$SECONDS
 cmake --build "$all" --target character-demo >/dev/null

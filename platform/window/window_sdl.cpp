@@ -436,8 +436,11 @@ int PresentFrame()
     SDL_GL_SwapWindow(state.window);
     // Some swaps only queue the frame (SDL's offscreen driver: without this the
     // software rasteriser piles up frames without bound); a display's swap
-    // would have drawn it by now, so make sure it is drawn here too.
-    glFlush();
+    // would have drawn it by now, so make sure it is drawn here too. A
+    // browser draws the frame once the program gives it control, below: a
+    // flush there would only cost a trip to its GPU process (a fifth of the
+    // frame's script time).
+    if (state.pacing != Pacing::WindowSystem) glFlush();
     testscript::AfterPresent();
     if (state.pacing == Pacing::WindowSystem) window::WaitForNextFrame();
     if (state.pacing == Pacing::Vsync) {
