@@ -3,7 +3,7 @@
 # puppeteer-core): what a visitor downloads, gzipped as a server sends it;
 # in headless chromium on SwiftShader, the time from navigation to the first
 # frame, the frame rate and the script time of a frame; and the cost of the
-# main-loop choice: the page as built (Asyncify on main alone) beside a
+# main-loop choice: the page as built (Asyncify following direct calls only) beside a
 # build that lets Asyncify instrument every function that might wait, in
 # alternating rounds. Figures only: nothing here passes or fails.
 #
@@ -36,7 +36,7 @@ sizes() {
   done
   printf '  %-20s %8s        %7d gzipped (%d KB)\n' "all" "" "$total" $((total / 1024))
 }
-echo "== transfer, the page as built (Asyncify on main)"; sizes "$page"
+echo "== transfer, the page as built (Asyncify following direct calls only)"; sizes "$page"
 echo "== transfer, Asyncify on every function that might wait"; sizes "$all/character-demo-web"
 
 for round in $(seq "$rounds"); do
