@@ -9,7 +9,7 @@ add_executable(xfile_tests
 target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support GTest::gtest_main)
 target_compile_definitions(xfile_tests PRIVATE XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 gtest_discover_tests(xfile_tests ${TEST_DISCOVERY})
-if(WIN32)
+if(WIN32 OR EMSCRIPTEN)
   return()
 endif()
 
