@@ -1,5 +1,6 @@
 # make run   install what is missing, build, and start the demo with the bundled character
-# make test  install what is missing, build normally and with ASan+UBSan, run every test
+# make test  install what is missing, build normally and with ASan+UBSan, run every test (the second
+#            build keeps bones in the 2D texture the browser needs, so its drawing is tested natively too)
 # make tool  also install Assimp and build character-model with its importer
 # make bench build and run the benchmarks, the platform side by side with its peer engine last
 # make soak  run the demo for 100,000 frames with random keys, headless and in Xvfb: memory, speed

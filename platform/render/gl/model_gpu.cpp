@@ -7,6 +7,7 @@
 #include "diagnostics/log.h"
 #include "files/folder_listing.h"
 #include "render/core/texture_path.h"
+#include "render/gl/bone_store.h"
 #include "render/gl/shaders.h"
 #include "render/gl/textures.h"
 
@@ -152,45 +153,10 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
     model.boneStaging.assign(bones, BoneRows{});
     if (bones > 0) {
         ForgetGlErrors();
-        const GLsizei rows = static_cast<GLsizei>((bones * TexelsPerBone + BoneTextureWidth - 1) / BoneTextureWidth);
-        glGenTextures(1, &model.boneTexture);
-        glActiveTexture(GL_TEXTURE0 + BoneTextureUnit);
-        glBindTexture(GL_TEXTURE_2D, model.boneTexture);
-        // Read texel by texel (texelFetch): float textures need not filter.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, BoneTextureWidth, rows, 0, GL_RGBA, GL_FLOAT, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
-        if (GLenum error = glGetError(); error != GL_NO_ERROR) {
-            // Without its bones no mesh of the model can be drawn: DrawModel skips a model without a bone texture.
+        if (GLenum error = CreateBoneStore(bones, model); error != GL_NO_ERROR)
+            // Without its bones no mesh of the model can be drawn: DrawModel skips a model without a bone store.
             PlatformLog("DrawModel: model %d: the GPU refused its bone texture (GL error 0x%x); not drawn", handle, error);
-            glDeleteTextures(1, &model.boneTexture);
-            model.boneTexture = 0;
-        }
     }
-}
-
-size_t MaxBones(int maxTextureSize)
-{
-    return maxTextureSize > 0 ? static_cast<size_t>(BoneTextureWidth) * static_cast<size_t>(maxTextureSize) / TexelsPerBone
-                              : 0;
-}
-
-void UploadBones(const GpuModel& model)
-{
-    // The rows the bones fill, then what they use of the last one.
-    const size_t texels = model.boneStaging.size() * TexelsPerBone;
-    const GLsizei fullRows = static_cast<GLsizei>(texels / BoneTextureWidth);
-    const GLsizei rest = static_cast<GLsizei>(texels % BoneTextureWidth);
-    const float* data = &model.boneStaging[0].rows[0][0];
-    glActiveTexture(GL_TEXTURE0 + BoneTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, model.boneTexture);
-    if (fullRows > 0) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, BoneTextureWidth, fullRows, GL_RGBA, GL_FLOAT, data);
-    if (rest > 0)
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, fullRows, rest, 1, GL_RGBA, GL_FLOAT,
-                        data + static_cast<size_t>(fullRows) * BoneTextureWidth * 4);
-    glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
 }
 
 void ReleaseModel(GpuModel& model)
@@ -201,7 +167,7 @@ void ReleaseModel(GpuModel& model)
         if (mesh.indexBuffer) glDeleteBuffers(1, &mesh.indexBuffer);
     }
     if (!model.textures.empty()) glDeleteTextures(static_cast<GLsizei>(model.textures.size()), model.textures.data());
-    if (model.boneTexture) glDeleteTextures(1, &model.boneTexture);
+    ReleaseBoneStore(model);
     model = GpuModel();
 }
 

@@ -31,7 +31,7 @@ struct GpuMesh {
     std::vector<GpuMaterial> materials;
     int matrixCount = 0;      // matrices the mesh's pose has
     int influences = 0;       // weights the vertex shader blends per vertex
-    size_t firstBone = 0;     // where they go in the model's bone buffer, in bones
+    size_t firstBone = 0;     // where they go in the model's bone store, in bones
     bool drawable = false;    // false for a mesh that cannot be drawn (no triangles, no room for its bones)
 };
 
@@ -39,25 +39,21 @@ struct GpuModel {
     uint32_t serial = 0;             // the model slot's serial at upload; 0 until uploaded
     std::vector<GpuMesh> meshes;     // parallel to the model's meshes
     std::vector<GLuint> textures;    // owned, one per distinct texture file
-    GLuint boneTexture = 0;             // every mesh's bones (render/shaders.h)
+    GLuint boneTexture = 0;             // every mesh's bones (render/gl/bone_store.h)
+    GLuint boneBuffer = 0;              // the storage behind boneTexture, where it has one of its own
     std::vector<BoneRows> boneStaging;  // the pose gathered before its one upload per draw
 };
 
 struct UploadSettings {
-    size_t maxBones;        // bones one bone texture can hold
+    size_t maxBones;        // bones one model's bone store can hold
     GLuint whiteTexture;
 };
-
-// The bones one bone texture can hold when textures may be this many texels high.
-size_t MaxBones(int maxTextureSize);
 
 // Uploads every mesh and texture of model `handle`. Writes one diagnostic per
 // texture that cannot be loaded (the material then draws untextured) and per
 // mesh that cannot be drawn; the rest of the model still draws.
 void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, const std::string& folder,
                  const UploadSettings& settings, GpuModel& model);
-// Uploads the pose in model.boneStaging to its bone texture: once a draw.
-void UploadBones(const GpuModel& model);
 // Frees the model's GL objects and forgets it.
 void ReleaseModel(GpuModel& model);
 

@@ -42,6 +42,7 @@
 #include "render/core/antialiasing.h"
 #include "render/core/camera.h"
 #include "render/core/letterbox.h"
+#include "render/gl/bone_store.h"
 #include "render/gl/frame_target.h"
 #include "render/gl/model_gpu.h"
 #include "render/gl/renderer.h"
@@ -105,9 +106,6 @@ bool Refuse(const char* operation)
 
 void DrawMeshes(const render::GpuModel& model)
 {
-    glActiveTexture(GL_TEXTURE0 + render::BoneTextureUnit);
-    glBindTexture(GL_TEXTURE_2D, model.boneTexture);
-    glActiveTexture(GL_TEXTURE0 + render::MaterialTextureUnit);
     for (const render::GpuMesh& mesh : model.meshes) {
         if (!mesh.drawable) continue;
         glUniform1i(state.program.boneBase, static_cast<GLint>(mesh.firstBone * 3));
@@ -149,11 +147,8 @@ bool Init(int drawableWidth, int drawableHeight)
     }
 
     if (!CreateModelProgram(state.program)) return false;
-    GLint textureSize = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &textureSize);
-
     state.whiteTexture = CreateWhiteTexture();
-    state.upload = UploadSettings{MaxBones(textureSize), state.whiteTexture};
+    state.upload = UploadSettings{MaxBones(), state.whiteTexture};
 
     glUseProgram(state.program.program);
     glUniform3f(state.program.lightDirection, LightDirection.x, LightDirection.y, LightDirection.z);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "diagnostics/log.h"
+#include "render/gl/bone_store.h"
 
 namespace render {
 
@@ -20,24 +21,16 @@ layout(location = 5) in vec4 aWeights;
 // Per bone of the mesh being drawn, the first three rows of the column-vector
 // matrix model world * (offset * bone world), or of model world * frame world
 // for an unskinned mesh (the fourth row of an affine matrix is 0, 0, 0, 1),
-// as three texels from uBoneBase on, in rows of 1024 (BoneTextureWidth). A
-// texture rather than a uniform block: software GL compiles and runs its
-// per-vertex fetches about twice as fast, and its size is no limit on the
-// bones of a mesh.
-uniform highp sampler2D uBones;
-uniform int uBoneBase;
+// as three texels from uBoneBase on, which BoneRow reads (BoneFetchSource,
+// render/gl/bone_store.h). A texture rather than a uniform block: software
+// GL compiles and runs its per-vertex fetches about twice as fast, and its
+// size is no limit on the bones of a mesh.
 
 // Weights to blend per vertex, the most any vertex of the mesh has (its
 // non-zero weights come first). A loop to a uniform count, not four unrolled
 // influences: software GL compiles a third of the code, which is most of its
 // start-up, and a mesh of rigid parts fetches one bone per vertex.
 uniform int uInfluences;
-
-vec4 BoneRow(int index)
-{
-    int texel = uBoneBase + index;
-    return texelFetch(uBones, ivec2(texel & 1023, texel >> 10), 0);
-}
 
 uniform mat4 uViewProjection;
 uniform vec3 uEye;             // camera position, for the specular half vector
@@ -103,8 +96,6 @@ void main()
 }
 )";
 
-static_assert(BoneTextureWidth == 1024, "BoneRow in the vertex shader finds texels in rows of 1024");
-
 // Whether a shader compiled or a program linked: GL asks both the same way,
 // with calls of the same shape (glGetShaderiv and glGetShaderInfoLog,
 // glGetProgramiv and glGetProgramInfoLog). False, with `failure` and the
@@ -123,11 +114,17 @@ bool Succeeded(GLuint object, PFNGLGETSHADERIVPROC getStatus, GLenum status, PFN
     return false;
 }
 
+// The vertex shader's source is header, BoneFetchSource and VertexSource; the
+// fragment shader's header and FragmentSource.
 GLuint Compile(GLenum stage, const std::string& header, const char* body)
 {
     GLuint shader = glCreateShader(stage);
-    const char* parts[] = {header.c_str(), body};
-    glShaderSource(shader, 2, parts, nullptr);
+    const char* vertexParts[] = {header.c_str(), BoneFetchSource, body};
+    const char* fragmentParts[] = {header.c_str(), body};
+    if (stage == GL_VERTEX_SHADER)
+        glShaderSource(shader, 3, vertexParts, nullptr);
+    else
+        glShaderSource(shader, 2, fragmentParts, nullptr);
     glCompileShader(shader);
     if (!Succeeded(shader, glGetShaderiv, GL_COMPILE_STATUS, glGetShaderInfoLog,
                    stage == GL_VERTEX_SHADER ? "the vertex shader does not compile"

@@ -38,10 +38,6 @@ struct BoneRows {
     float rows[3][4];
 };
 constexpr size_t TexelsPerBone = 3;
-// The bone texture is 2D (WebGL 2 has no buffer textures): rows of this many
-// texels, bone after bone, a bone's texels running on into the next row.
-// A power of two, so the shader finds a texel with a mask and a shift.
-constexpr GLsizei BoneTextureWidth = 1024;
 
 struct ModelProgram {
     GLuint program = 0;
