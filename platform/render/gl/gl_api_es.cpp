@@ -3,7 +3,6 @@
 
 #include <emscripten/emscripten.h>
 
-
 namespace render {
 namespace {
 
@@ -12,7 +11,7 @@ namespace {
 EM_JS(char*, platform_unmasked_renderer, (), {
     var gl = GL.currentContext && GL.currentContext.GLctx;
     var info = gl && gl.getExtension('WEBGL_debug_renderer_info');
-    var name = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : '';
+    var name = info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : "";
     return name ? allocateUTF8(name) : 0;
 });
 
