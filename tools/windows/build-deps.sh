@@ -20,34 +20,10 @@ triple=x86_64-w64-mingw32
 "$here/apt-src.sh" "$state" update
 mkdir -p "$sources"
 
-# The newest version of a source package whose .dsc and upstream tarball can
-# both be fetched (some snapshots lack files of a version they list); its
-# Debian tarball is used when it came too.
-pick() {
-  local package=$1 version
-  for version in $("$here/apt-src.sh" "$state" versions "$package"); do
-    local upstream=${version#*:}; upstream=${upstream%-*}
-    local folder=$sources/$package-$version
-    if [ ! -f "$folder/.complete" ]; then
-      rm -rf "$folder"; mkdir -p "$folder"
-      (cd "$folder" && "$here/apt-src.sh" "$state" download "$package" "$version" >/dev/null 2>&1) || true
-      if ls "$folder"/*.dsc >/dev/null 2>&1 && ls "$folder"/${package}_"$upstream".orig.tar.* >/dev/null 2>&1; then
-        touch "$folder/.complete"
-      else
-        echo "build-deps: $package $version: its files are not all on the mirror, trying an older version" >&2
-        continue
-      fi
-    fi
-    echo "$version"; return
-  done
-  echo "build-deps: no version of the source package $package can be fetched" >&2
-  exit 1
-}
-
-sdl2=$(pick libsdl2)
-epoxy=$(pick libepoxy)
-zlib=$(pick zlib)
-gtest=$(pick googletest)
+sdl2=$("$here/apt-src.sh" "$state" fetch libsdl2 "$sources")
+epoxy=$("$here/apt-src.sh" "$state" fetch libepoxy "$sources")
+zlib=$("$here/apt-src.sh" "$state" fetch zlib "$sources")
+gtest=$("$here/apt-src.sh" "$state" fetch googletest "$sources")
 
 # The header-only libraries come from the host's packages.
 glm=$(dpkg-query -W -f='${Version}' libglm-dev)
