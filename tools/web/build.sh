@@ -19,9 +19,14 @@ start=$SECONDS
 prefix=$("$top/tools/web/build-deps.sh" "$jobs" | tail -1)
 echo "web: dependencies ready in $((SECONDS - start)) s ($prefix)"
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/emscripten.cmake" \
+# A build folder configured with other libraries (their versions or recipe
+# changed since) keeps their paths in its cache: it starts afresh.
+fresh=()
+[ "$(cat "$build/deps-prefix.txt" 2>/dev/null)" = "$prefix" ] || fresh=(--fresh)
+cmake "${fresh[@]}" -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/emscripten.cmake" \
   -DWEB_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=OFF \
   >/dev/null
+echo "$prefix" > "$build/deps-prefix.txt"
 cmake --build "$build" -j "$jobs"
 page=$build/character-demo-web
 echo "web: built $page in $((SECONDS - start)) s:"
