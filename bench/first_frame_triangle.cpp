@@ -5,9 +5,10 @@
 //
 // Writes the wall-clock time (ns since the epoch) just after the first swap
 // to the file named by its first argument, as the platform's "stamp" script
-// action does. With FRAMES, it then draws that many more frames as fast as it
-// can (clear, the triangle, swap, flush) and prints the bare stack's cost of
-// a frame as bench/scene_platform does: "first <ns> frame_us <wall> cpu_us <CPU>".
+// action does. With FRAMES, it then draws that many more frames (clear, the
+// triangle, swap, flush), paced at 60 a second as the platform paces unless
+// PLATFORM_NO_PACING=1, and prints the bare stack's cost of a frame as
+// bench/scene_platform does: "first <ns> frame_us <wall> cpu_us <CPU>".
 #include <SDL.h>
 #include <epoxy/gl.h>
 
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
     }
 
     if (frames > 0) {
+        const bool paced = PacedFrames();
+        const auto pacingStart = std::chrono::steady_clock::now();
         long long wallStart = 0, cpuStart = 0;
         for (int i = 0; i < UnmeasuredFrames + frames; ++i) {
             if (i == UnmeasuredFrames) {
@@ -102,6 +105,7 @@ int main(int argc, char** argv)
             }
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             glDrawArrays(GL_TRIANGLES, 0, 3);
+            if (paced) WaitForFrame(pacingStart, i);
             SDL_GL_SwapWindow(window);
             glFlush();
         }

@@ -12,7 +12,8 @@
 // Usage: peer_irrlicht MODEL FIRST LAST STEP EYE_X EYE_Y EYE_Z AT_X AT_Y AT_Z NEAR FAR FRAMES
 // Prints one line: "first <ns since the epoch, after the first frame's swap> frame_us <wall per frame>
 // cpu_us <process CPU per frame>" over FRAMES frames after a few unmeasured ones; with
-// --frames-only it prints the timeline's length and stops. PEER_PACED=1 paces it to 60 frames a second.
+// --frames-only it prints the timeline's length and stops. Paced at 60 frames a second, as the
+// platform paces, unless PLATFORM_NO_PACING=1.
 #include <irrlicht.h>
 
 #include <chrono>
@@ -89,10 +90,7 @@ int main(int argc, char** argv)
     camera->setNearValue(nearZ);
     camera->setFarValue(farZ);
 
-    // PEER_PACED=1: frames held to 60 a second by a deadline timer, as the
-    // platform paces its own, for the CPU a paced loop costs.
-    const char* pacedSetting = std::getenv("PEER_PACED");
-    const bool paced = pacedSetting && std::strcmp(pacedSetting, "1") == 0;
+    const bool paced = PacedFrames();
     const auto pacingStart = std::chrono::steady_clock::now();
     const video::SColor grey(255, 128, 128, 128);
     float frame = first;
@@ -105,7 +103,7 @@ int main(int argc, char** argv)
         driver->beginScene(true, true, grey);
         node->setCurrentFrame(frame);
         scene->drawAll();
-        if (paced) std::this_thread::sleep_until(pacingStart + std::chrono::microseconds(1000000LL * i / 60));
+        if (paced) WaitForFrame(pacingStart, i);
         driver->endScene();  // glFlush, then the swap
         if (i == 0) firstFrame = EpochNanoseconds();
         frame += step;

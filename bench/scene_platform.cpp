@@ -7,7 +7,8 @@
 //
 // Usage: scene_platform MODEL SET STEP EYE_X EYE_Y EYE_Z AT_X AT_Y AT_Z NEAR FAR FRAMES
 // Prints one line: "first <ns since the epoch, after the first present> frame_us <wall per frame>
-// cpu_us <process CPU per frame>" over FRAMES frames after a few unmeasured ones.
+// cpu_us <process CPU per frame> threads <LP_NUM_THREADS as the library left it, or default>" over
+// FRAMES frames after a few unmeasured ones.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     const int set = std::atoi(argv[2]), frames = std::atoi(argv[12]);
     const float step = number(3);
     if (InitPlatform() != 0) return 1;
+    const char* threads = std::getenv("LP_NUM_THREADS");
     int model = LoadModel(argv[1]);
     int attachment = AttachAnimation(model, set, AnimationSourceSelf, true);
     float length = GetAnimationTotalTime(model, attachment);
@@ -56,7 +58,8 @@ int main(int argc, char** argv)
         if (time >= length) time -= length;
     }
     long long wall = SteadyNanoseconds() - wallStart, cpu = CpuNanoseconds() - cpuStart;
-    std::printf("first %lld frame_us %.1f cpu_us %.1f\n", firstFrame, wall / 1000.0 / frames, cpu / 1000.0 / frames);
+    std::printf("first %lld frame_us %.1f cpu_us %.1f threads %s\n", firstFrame, wall / 1000.0 / frames,
+                cpu / 1000.0 / frames, threads && *threads ? threads : "default");
     EndPlatform();
     return 0;
 }

@@ -1,20 +1,32 @@
 #!/bin/bash
 # The platform beside its peer engine and the bare stack, on one Xvfb of our
 # own (Mesa's software GL here), in interleaved rounds:
-#   bare     first_frame_triangle: SDL + GL, one triangle, nothing else
+#   bare     first_frame_triangle: SDL + GL, one triangle, nothing else; with
+#            the rasteriser threads the platform chose, so it is the floor the
+#            platform's own work stands on
 #   peer     peer_irrlicht: Irrlicht 1.8 drawing the same .X file
 #   platform scene_platform (the demo's loop on one model) and the demo itself
 # Scenes: the bundled character playing its run set in the demo's camera, and
 # Testwuson.X (3,205 vertices, 37 bones) playing its run set in that camera
 # scaled to its size. Irrlicht puts every animation set of a file on one
 # timeline, overlapping, so both sides load a copy of the file holding only
-# the set they play. One row more shows what the GPU's path (4x multisampled,
-# forced with PLATFORM_TEST_MULTISAMPLE=1) would cost on this renderer.
+# the set they play.
 #
-# Prints the median and the min-max over the rounds, and the ratios
-# platform/peer and platform/bare worked out round by round. The machine may
-# be busy: the rounds interleave the programs so that load falls on all of
-# them alike. Figures only: nothing here passes or fails.
+# Every row is measured the same way on each side: frame time unpaced; CPU
+# paced at 60 Hz, each program by the same deadline rule (the platform by its
+# own pacing, the others by bench_clock.h's); process start to the first
+# presented frame of the demo, of the peer and of the bare program, each
+# loading what it draws (the demo and the peer the whole DxChara.x), with
+# Mesa's shader cache off (cold) and with a cache of its own filled by one run
+# first (warm, a user's second start); peak RSS over the same 300 unpaced
+# frames of the whole DxChara.x. The X server never resets between programs
+# (-noreset), as a desktop's does not: a server that resets when its last
+# client leaves keeps the next one waiting for tens of milliseconds.
+#
+# Prints the median and the min-max over the rounds, the ratios platform/peer
+# and platform/bare worked out round by round, and each row's target. The
+# machine may be busy: the rounds interleave the programs so that load falls
+# on all of them alike. Figures only: nothing here passes or fails.
 # Usage: bench/side_by_side.sh [build-dir]   (ROUNDS=7 FRAMES=300 PACED_FRAMES=120 by default)
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -32,14 +44,8 @@ for program in "$demo" "$bare" "$peer" "$platform"; do
 done
 [ -f "$wuson" ] || { echo "side_by_side: $wuson is missing (assimp-testmodels)" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/side-by-side.XXXXXX")
-xvfb=
-cleanup() {
-  if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; fi
-  rm -rf --one-file-system "$work"
-}
-trap cleanup EXIT
-cd "$work"
+source "$(dirname "$0")/scratch_xvfb.sh"
+StartScratchXvfb side_by_side 1024x768x24
 
 # Keeps animation set number `keep` (in file order) of a text .X file.
 keepSet() {
@@ -60,103 +66,127 @@ keepSet 1 "$build/demo/DxChara.x" character-run.x  # the set the demo plays whil
 keepSet 0 "$wuson" wuson-run.x                      # Wuson_Run
 cp "$build/demo/DxChara.x" DxChara.x                # the demo's own file, for its start-up
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display 2>xvfb.log &
-xvfb=$!
-for _ in $(seq 100); do [ -s display ] && break; sleep 0.1; done
-[ -s display ] || { echo "side_by_side: Xvfb did not start" >&2; cat xvfb.log >&2; exit 1; }
-export DISPLAY=:$(cat display)
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER PLATFORM_TEST_SCRIPT PLATFORM_TEST_MULTISAMPLE
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER PLATFORM_TEST_SCRIPT PLATFORM_TEST_MULTISAMPLE PLATFORM_NO_PACING LP_NUM_THREADS GDK_SCALE
 export XDG_RUNTIME_DIR=$work MESA_SHADER_CACHE_DISABLE=true
 
 # Scenes: file, set (platform), first and last frame (peer), step per frame, camera, near, far.
 # The demo advances 200 ticks a frame; Testwuson's camera is the demo's scaled down 400 times.
 character=(character-run.x 0 0 8000 200 0 1200 -2000 0 400 0 16 5000)
 wusonScene=(wuson-run.x 0 0 4640 200 0 3 -5 0 1 0 0.04 12.5)
+# The whole bundled character, as the demo loads it, for the peer's start-up and memory.
+wholeCharacter=(DxChara.x 0 0 8000 200 0 1200 -2000 0 400 0 16 5000)
 platformArgs() { local s=("$@"); echo "${s[0]} ${s[1]} ${s[4]} ${s[*]:5}"; }
 peerArgs() { local s=("$@"); echo "${s[0]} ${s[2]} ${s[3]} ${s[4]} ${s[*]:5}"; }
+
+# The rasteriser threads the platform chooses for its window (a user's
+# LP_NUM_THREADS would win; none is set here): the bare program draws with as many.
+read -r _ _ _ _ _ _ _ platformThreads < <(env PLATFORM_NO_PACING=1 "$platform" $(platformArgs "${character[@]}") 1 2>/dev/null ||
+  echo "first 0 frame_us 0 cpu_us 0 threads default")
+bareThreads=()
+[ "$platformThreads" = default ] || bareThreads=(LP_NUM_THREADS="$platformThreads")
 
 results=$work/results.txt
 : > "$results"
 record() { echo "$round $1 $2 $3" >> "$results"; }  # measure program value
 
-# Runs "$@" (printing "first NS frame_us X cpu_us Y"), records frame and CPU
-# per frame and peak RSS under `label` for `program`.
+# Runs "$@" (printing "first NS frame_us X cpu_us Y ..."), records frame and
+# CPU per frame and peak RSS under `label` for `program`.
 runFrames() {
   local label=$1 program=$2; shift 2
   local first frame cpu
   /usr/bin/time -f '%M' -o rss.txt "$@" > out.txt 2>/dev/null
   [ "$program" != peer ] || grep -A1 '^Using renderer' out.txt | tail -1 | cut -d: -f1 > renderer.txt
-  read -r _ first _ frame _ cpu < <(grep "^first " out.txt || echo "first 0 frame_us 0 cpu_us 0")
+  read -r _ first _ frame _ cpu _ < <(grep "^first " out.txt || echo "first 0 frame_us 0 cpu_us 0")
   record "frame-$label" "$program" "$frame"
   record "cpu-$label" "$program" "$cpu"
   record "rss-$label" "$program" "$(cat rss.txt)"
 }
 
-# Process start to the first presented frame, in microseconds.
+# Process start to the first presented frame, in microseconds: "$@" writes
+# the moment of that frame (ns since the epoch) to stamp.txt, or prints it as
+# "first NS".
 firstFrame() {
   local label=$1 program=$2; shift 2
-  local start
+  local start stamp
+  rm -f stamp.txt
   start=$(date +%s%N)
-  "$@" > /dev/null 2>&1
-  record "first-$label" "$program" $((($(cat stamp.txt) - start) / 1000))
+  "$@" > first-out.txt 2>/dev/null
+  if [ -s stamp.txt ]; then stamp=$(cat stamp.txt); else read -r _ stamp _ < <(grep "^first " first-out.txt); fi
+  record "first-$label" "$program" $(((stamp - start) / 1000))
 }
 printf '0 stamp %s/stamp.txt\n1 close\n' "$work" > first.script
+printf '%d close\n' "$frames" > frames.script
 demoFirst() { PLATFORM_TEST_SCRIPT=$work/first.script "$demo"; }
+peerFirst() { PLATFORM_NO_PACING=1 "$peer" $(peerArgs "${wholeCharacter[@]}") 1; }
 bareFirst() { "$bare" "$work/stamp.txt"; }
-warm() { MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=$work/shader-cache "$@"; }
-warm demoFirst > /dev/null 2>&1  # a user's earlier start fills the cache
-warm bareFirst
+# Each program's own cache, as each program of a user's has.
+warm() { local cache=$1; shift; MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR=$work/cache-$cache "$@"; }
+for program in demo peer bare; do warm $program ${program}First > /dev/null 2>&1; done  # a user's earlier start fills it
 
 for round in $(seq "$rounds"); do
   # Rotate the order, so that no program always runs first or last.
-  steps=(bare peerC platC peerW platW msaa paced peerP first)
+  steps=(bare peerC platC peerW platW bareP peerCP platCP peerWP platWP cold warm rss msaa)
   offset=$(( (round - 1) % ${#steps[@]} ))
   for step in "${steps[@]:$offset}" "${steps[@]:0:$offset}"; do
     case $step in
-      bare) runFrames clear bare env PLATFORM_NO_PACING=1 "$bare" "$work/bare-stamp.txt" "$frames" ;;
-      peerC) runFrames character peer "$peer" $(peerArgs "${character[@]}") "$frames" ;;
+      bare) runFrames clear bare env PLATFORM_NO_PACING=1 "${bareThreads[@]}" "$bare" "$work/bare-stamp.txt" "$frames" ;;
+      peerC) runFrames character peer env PLATFORM_NO_PACING=1 "$peer" $(peerArgs "${character[@]}") "$frames" ;;
       platC) runFrames character platform env PLATFORM_NO_PACING=1 "$platform" $(platformArgs "${character[@]}") "$frames" ;;
-      peerW) runFrames wuson peer "$peer" $(peerArgs "${wusonScene[@]}") "$frames" ;;
+      peerW) runFrames wuson peer env PLATFORM_NO_PACING=1 "$peer" $(peerArgs "${wusonScene[@]}") "$frames" ;;
       platW) runFrames wuson platform env PLATFORM_NO_PACING=1 "$platform" $(platformArgs "${wusonScene[@]}") "$frames" ;;
+      bareP) runFrames paced-clear bare env "${bareThreads[@]}" "$bare" "$work/bare-stamp.txt" "$pacedFrames" ;;
+      peerCP) runFrames paced-character peer "$peer" $(peerArgs "${character[@]}") "$pacedFrames" ;;
+      platCP) runFrames paced-character platform "$platform" $(platformArgs "${character[@]}") "$pacedFrames" ;;
+      peerWP) runFrames paced-wuson peer "$peer" $(peerArgs "${wusonScene[@]}") "$pacedFrames" ;;
+      platWP) runFrames paced-wuson platform "$platform" $(platformArgs "${wusonScene[@]}") "$pacedFrames" ;;
       msaa) runFrames msaa platform env PLATFORM_NO_PACING=1 PLATFORM_TEST_MULTISAMPLE=1 "$platform" $(platformArgs "${character[@]}") "$frames" ;;
-      paced) runFrames paced platform "$platform" $(platformArgs "${character[@]}") "$pacedFrames" ;;
-      peerP) runFrames paced peer env PEER_PACED=1 "$peer" $(peerArgs "${character[@]}") "$pacedFrames" ;;
-      first)
+      cold)
         firstFrame cold demo demoFirst
+        firstFrame cold peer peerFirst
         firstFrame cold bare bareFirst
-        firstFrame warm demo warm demoFirst
-        firstFrame warm bare warm bareFirst
-        /usr/bin/time -f '%M' -o rss.txt env PLATFORM_TEST_SCRIPT="$work/first.script" "$demo" > /dev/null 2>&1
-        record rss-demo demo "$(cat rss.txt)"
-        /usr/bin/time -f '%M' -o rss.txt "$bare" "$work/stamp.txt" > /dev/null 2>&1
-        record rss-demo bare "$(cat rss.txt)"
+        ;;
+      warm)
+        firstFrame warm demo warm demo demoFirst
+        firstFrame warm peer warm peer peerFirst
+        firstFrame warm bare warm bare bareFirst
+        ;;
+      rss)
+        /usr/bin/time -f '%M' -o rss.txt env PLATFORM_NO_PACING=1 PLATFORM_TEST_SCRIPT="$work/frames.script" "$demo" > /dev/null 2>&1
+        record rss demo "$(cat rss.txt)"
+        /usr/bin/time -f '%M' -o rss.txt env PLATFORM_NO_PACING=1 "$peer" $(peerArgs "${wholeCharacter[@]}") "$frames" > /dev/null 2>&1
+        record rss peer "$(cat rss.txt)"
+        /usr/bin/time -f '%M' -o rss.txt env PLATFORM_NO_PACING=1 "${bareThreads[@]}" "$bare" "$work/bare-stamp.txt" "$frames" > /dev/null 2>&1
+        record rss bare "$(cat rss.txt)"
         ;;
     esac
   done
 done
 
-echo "side by side on $(cat renderer.txt 2>/dev/null || echo "an unknown renderer"), Xvfb $DISPLAY, $rounds interleaved rounds of $frames unpaced frames each;"
+echo "side by side on $(cat renderer.txt 2>/dev/null || echo "an unknown renderer"), Xvfb $DISPLAY, $rounds interleaved rounds of $frames unpaced and $pacedFrames paced frames each;"
+echo "the platform chose $platformThreads rasteriser threads (LP_NUM_THREADS); the peer draws with Mesa's default."
 echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores. Median (min-max) over the rounds."
 awk -v rounds="$rounds" '
   { v[$2, $3, $1] = $4; seen[$2, $3] = 1 }
   function sorted(list, n,   i, j, t) {
     for (i = 2; i <= n; i++) for (j = i; j > 1 && list[j - 1] > list[j]; j--) { t = list[j]; list[j] = list[j - 1]; list[j - 1] = t }
   }
+  function middle(list, n) { return n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2 }
   # median (min-max) of measure m for program p, each value times scale
   function stat(m, p, scale, format,   n, r, list) {
     if (!((m, p) in seen)) return "-"
     n = 0
     for (r = 1; r <= rounds; r++) if ((m, p, r) in v) list[++n] = v[m, p, r] * scale
     sorted(list, n)
-    return sprintf(format " (" format "-" format ")", (n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2), list[1], list[n])
+    return sprintf(format " (" format "-" format ")", middle(list, n), list[1], list[n])
   }
-  # the same of the ratio a/b, round by round (b of measure mb, program pb, times sb)
-  function ratio(ma, pa, sa, mb, pb, sb,   n, r, list) {
+  # the same of the ratio a/b, round by round (a of measure ma, program pa; b of mb, pb)
+  function ratio(ma, pa, mb, pb,   n, r, list) {
     if (!((ma, pa) in seen) || !((mb, pb) in seen)) return "-"
     n = 0
-    for (r = 1; r <= rounds; r++) if ((ma, pa, r) in v && (mb, pb, r) in v && v[mb, pb, r] > 0) list[++n] = v[ma, pa, r] * sa / (v[mb, pb, r] * sb)
+    for (r = 1; r <= rounds; r++) if ((ma, pa, r) in v && (mb, pb, r) in v && v[mb, pb, r] > 0) list[++n] = v[ma, pa, r] / v[mb, pb, r]
+    if (n == 0) return "-"
     sorted(list, n)
-    return sprintf("%.2f (%.2f-%.2f)", (n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2), list[1], list[n])
+    return sprintf("%.2f (%.2f-%.2f)", middle(list, n), list[1], list[n])
   }
   # the same of the difference a - b, round by round
   function difference(ma, pa, mb, pb, scale, format,   n, r, list) {
@@ -164,42 +194,47 @@ awk -v rounds="$rounds" '
     for (r = 1; r <= rounds; r++) if ((ma, pa, r) in v && (mb, pb, r) in v) list[++n] = (v[ma, pa, r] - v[mb, pb, r]) * scale
     if (n == 0) return "-"
     sorted(list, n)
-    return sprintf("+" format " (" format "-" format ")", (n % 2 ? list[(n + 1) / 2] : (list[n / 2] + list[n / 2 + 1]) / 2), list[1], list[n])
+    return sprintf("+" format " (" format "-" format ")", middle(list, n), list[1], list[n])
   }
-  function row(name, bare, peer, platform, toPeer, toBare, target) {
-    printf "%-40s %-20s %-20s %-20s %-18s %-18s %s\n", name, bare, peer, platform, toPeer, toBare, target
+  function row(name, bare, peer, platform, toPeer, toBare, target, verdict) {
+    printf "%-40s %-20s %-20s %-20s %-18s %-18s %-17s %s\n", name, bare, peer, platform, toPeer, toBare, target, verdict
+  }
+  # Whether the median (the first number of a cell) meets "<= limit", and by how much: in % of
+  # the limit for a ratio, in the unit of the cell for a difference.
+  function verdict(cell, limit, unit,   value, by) {
+    if (cell == "-") return "no figure"
+    value = cell + 0
+    by = unit == "" ? sprintf("%.0f %%", 100 * (value > limit ? value - limit : limit - value) / limit) \
+                    : sprintf("%g%s", value > limit ? value - limit : limit - value, unit)
+    return value <= limit ? "met, " by " to spare" : "NOT met, " by " over"
+  }
+  # A row of measure m: the platform as program p (scene_platform or the demo), the bare program as measure bm.
+  # A row of measure m judged against the peer ("peer", target <= limit of peer) or the bare
+  # program ("bare", <= limit of bare).
+  function measured(name, m, p, bm, scale, format, against, limit,   toPeer, toBare) {
+    toPeer = ratio(m, p, m, "peer"); toBare = ratio(m, p, bm, "bare")
+    row(name, stat(bm, "bare", scale, format), stat(m, "peer", scale, format), stat(m, p, scale, format), toPeer, toBare,
+        sprintf("<= %.2f of %s", limit, against), verdict(against == "peer" ? toPeer : toBare, limit, ""))
   }
   END {
-    row("measure", "bare SDL+GL", "Irrlicht (peer)", "platform", "platform/peer", "platform/bare", "target")
+    row("measure", "bare SDL+GL", "Irrlicht (peer)", "platform", "platform/peer", "platform/bare", "target", "verdict")
     ms = 0.001; pct = 60 / 10000  # CPU us per frame -> % of one core at 60 frames a second
-    row("unpaced frame, Testwuson.X, ms", stat("frame-clear", "bare", ms, "%.2f"), stat("frame-wuson", "peer", ms, "%.2f"),
-        stat("frame-wuson", "platform", ms, "%.2f"), ratio("frame-wuson", "platform", 1, "frame-wuson", "peer", 1),
-        ratio("frame-wuson", "platform", 1, "frame-clear", "bare", 1), "<= 0.80 of peer")
-    row("unpaced frame, DxChara.x, ms", stat("frame-clear", "bare", ms, "%.2f"), stat("frame-character", "peer", ms, "%.2f"),
-        stat("frame-character", "platform", ms, "%.2f"), ratio("frame-character", "platform", 1, "frame-character", "peer", 1),
-        ratio("frame-character", "platform", 1, "frame-clear", "bare", 1), "<= 0.80 of peer")
-    row("  the same, 4x MSAA as on a GPU, ms", "-", "-",
-        stat("frame-msaa", "platform", ms, "%.2f"), ratio("frame-msaa", "platform", 1, "frame-character", "peer", 1),
-        ratio("frame-msaa", "platform", 1, "frame-clear", "bare", 1), "(PLATFORM_TEST_MULTISAMPLE=1)")
-    row("CPU per unpaced frame, Testwuson.X, ms", stat("cpu-clear", "bare", ms, "%.2f"), stat("cpu-wuson", "peer", ms, "%.2f"),
-        stat("cpu-wuson", "platform", ms, "%.2f"), ratio("cpu-wuson", "platform", 1, "cpu-wuson", "peer", 1),
-        ratio("cpu-wuson", "platform", 1, "cpu-clear", "bare", 1), "")
-    row("CPU per unpaced frame, DxChara.x, ms", stat("cpu-clear", "bare", ms, "%.2f"), stat("cpu-character", "peer", ms, "%.2f"),
-        stat("cpu-character", "platform", ms, "%.2f"), ratio("cpu-character", "platform", 1, "cpu-character", "peer", 1),
-        ratio("cpu-character", "platform", 1, "cpu-clear", "bare", 1), "")
-    row("CPU paced at 60 Hz, DxChara.x, % core", stat("cpu-clear", "bare", pct, "%.0f") "*", stat("cpu-character", "peer", pct, "%.0f") "*",
-        stat("cpu-paced", "platform", pct, "%.0f"), ratio("cpu-paced", "platform", 1, "cpu-character", "peer", 1),
-        ratio("cpu-paced", "platform", 1, "cpu-clear", "bare", 1), "<= 0.80 of peer")
-    row("  the same, the peer paced too, % core", "-", stat("cpu-paced", "peer", pct, "%.0f"),
-        stat("cpu-paced", "platform", pct, "%.0f"), ratio("cpu-paced", "platform", 1, "cpu-paced", "peer", 1), "-", "")
-    row("first frame, warm shader cache, ms", stat("first-warm", "bare", ms, "%.0f"), "-", stat("first-warm", "demo", ms, "%.0f"),
-        "-", ratio("first-warm", "demo", 1, "first-warm", "bare", 1), "<= 1.10 of bare")
-    row("first frame, cold shader cache, ms", stat("first-cold", "bare", ms, "%.0f"), "-", stat("first-cold", "demo", ms, "%.0f"),
-        "-", ratio("first-cold", "demo", 1, "first-cold", "bare", 1), "<= 1.20 of bare")
-    row("peak RSS, MiB", stat("rss-demo", "bare", 1 / 1024, "%.0f"), stat("rss-character", "peer", 1 / 1024, "%.0f"),
-        stat("rss-demo", "demo", 1 / 1024, "%.0f"), ratio("rss-demo", "demo", 1, "rss-character", "peer", 1),
-        difference("rss-demo", "demo", "rss-demo", "bare", 1 / 1024, "%.0f"), "<= bare + 15")
-    print "* per-frame CPU of the unpaced run times 60; the row below paces the peer too (PEER_PACED=1, a deadline timer)."
-    print "  Platform: frames of scene_platform; first frame and RSS: the demo itself (process start to its first"
-    print "  presented frame; RSS of a one-frame run; the peer'"'"'s RSS is of its run)."
+    measured("unpaced frame, Testwuson.X, ms", "frame-wuson", "platform", "frame-clear", ms, "%.2f", "peer", 0.80)
+    measured("unpaced frame, DxChara.x, ms", "frame-character", "platform", "frame-clear", ms, "%.2f", "peer", 0.80)
+    measured("CPU paced at 60 Hz, Testwuson.X, % core", "cpu-paced-wuson", "platform", "cpu-paced-clear", pct, "%.1f", "peer", 0.60)
+    measured("CPU paced at 60 Hz, DxChara.x, % core", "cpu-paced-character", "platform", "cpu-paced-clear", pct, "%.1f", "peer", 0.60)
+    measured("first frame, warm shader cache, ms", "first-warm", "demo", "first-warm", ms, "%.0f", "peer", 1.00)
+    measured("  first frame warm, against bare", "first-warm", "demo", "first-warm", ms, "%.0f", "bare", 1.10)
+    measured("first frame, cold shader cache, ms", "first-cold", "demo", "first-cold", ms, "%.0f", "peer", 1.00)
+    measured("  first frame cold, against bare", "first-cold", "demo", "first-cold", ms, "%.0f", "bare", 1.20)
+    measured("peak RSS, MiB", "rss", "demo", "rss", 1 / 1024, "%.0f", "peer", 1.00)
+    toBare = difference("rss", "demo", "rss", "bare", 1 / 1024, "%.0f")
+    row("  peak RSS, against bare", stat("rss", "bare", 1 / 1024, "%.0f"), stat("rss", "peer", 1 / 1024, "%.0f"),
+        stat("rss", "demo", 1 / 1024, "%.0f"), ratio("rss", "demo", "rss", "peer"), toBare, "<= bare + 15", verdict(toBare, 15, " MiB"))
+    print "Platform: frames and CPU of scene_platform; first frame and RSS of the demo itself. Bare: the physical"
+    print "  limit, SDL + GL presenting a cleared frame with one triangle, with the rasteriser threads the platform chose"
+    print "  (its paced CPU is the least any program can spend showing 60 frames a second here)."
+    print "Not a target (software GL never takes this path): the 4x multisampled path a GPU takes,"
+    printf "  forced with PLATFORM_TEST_MULTISAMPLE=1, DxChara.x unpaced: %s ms a frame, %s of the peer without it.\n",
+      stat("frame-msaa", "platform", ms, "%.2f"), ratio("frame-msaa", "platform", "frame-character", "peer")
   }' "$results"

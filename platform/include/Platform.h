@@ -111,6 +111,17 @@
 // Threads
 //   Every call must come from the thread that called InitPlatform.
 //
+// Software rasteriser
+//   On Mesa's llvmpipe (no GPU: virtual machines, remote desktops, CI) the
+//   driver's rasteriser threads are chosen for the window, since by default
+//   it starts one per core and a small picture cannot keep them busy: waking
+//   them costs more CPU than they save. Unless LP_NUM_THREADS is set already,
+//   InitPlatform sets it before the driver starts, from the window's pixels:
+//   0 (rasterised in the drawing thread) up to 640x480, else one thread per
+//   640x480 worth of pixels, never more than the cores. A value the user set
+//   always wins; a GPU's driver ignores the variable. (Measured and tested
+//   with Mesa on Linux.)
+//
 // Environment
 //   PLATFORM_NO_PACING=1 turns off the 60 Hz pacing of PresentFrame (for
 //   benchmarks); frames are then presented as fast as the machine allows.

@@ -11,8 +11,14 @@ namespace window {
 // is well beyond it.
 constexpr int PadDeadZone = 11468;
 
-// After SDL is up: no keys held; the first pad, if any, opened.
+// After SDL's video is up: no keys held, no pad yet.
 void OpenInput();
+// After the first frame is shown: SDL's pad subsystems started and the first
+// pad, if any, opened. Starting them costs a few milliseconds that the first
+// picture need not wait for; a pad held at start-up counts from the second
+// frame on. When SDL cannot start them, one diagnostic, and only the keyboard
+// is read.
+void StartPads();
 // Key presses, focus changes and pads coming and going, as SDL reports them.
 void HandleInputEvent(const SDL_Event& event);
 // Before SDL goes: close the pad, forget everything.

@@ -6,7 +6,8 @@
 // the keypad arrows work whether NumLock is on or off.
 //
 // The first game pad is the joystick at SDL's device index 0, chosen again
-// whenever a pad is added or removed. A pad SDL knows as a game controller is
+// whenever a pad is added or removed; pads are read once the first frame is
+// shown (StartPads). A pad SDL knows as a game controller is
 // read through its mapping (left stick); any other joystick by its axes 0 and
 // 1. Hats, the D-pad and buttons never count.
 #include "Platform.h"
@@ -130,8 +131,16 @@ void OpenInput()
 {
     ClearKeys();
     ForgetInputRefusals();
-    ChooseFirstPad();
     inputOpen = true;
+}
+
+void StartPads()
+{
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+        PlatformLog("game pads cannot be read, only the keyboard: SDL cannot start them: %s", SDL_GetError());
+        return;
+    }
+    ChooseFirstPad();
 }
 
 void HandleInputEvent(const SDL_Event& event)

@@ -1,8 +1,10 @@
 // window_sdl.cpp: the window, its messages and presentation, on SDL2.
 //
-// InitPlatform takes, in order: the single-copy lock, SDL (video, joystick,
-// game controller), a 640x480 window with an OpenGL 3.3 core context, the
-// pacing decision, input, and the renderer. The window's framebuffer is never
+// InitPlatform takes, in order: the single-copy lock, SDL's video, the
+// software rasteriser's threads (render/core/rasteriser_threads.h), a 640x480
+// window with an OpenGL 3.3 core context, the pacing decision, input, and the
+// renderer. The game pad subsystems start after the first frame is shown, so
+// the first picture does not wait for them. The window's framebuffer is never
 // multisampled: the renderer decides on anti-aliasing once it knows what it
 // runs on (render/core/antialiasing.h). The window opens hidden, scaled for a
 // high-density desktop (window/desktop_scale.h), and is shown once its
@@ -30,6 +32,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -40,6 +43,7 @@
 #include "diagnostics/report_once.h"
 #include "models/model_system.h"
 #include "render/core/letterbox.h"
+#include "render/core/rasteriser_threads.h"
 #include "render/gl/gl_api.h"
 #include "render/gl/renderer.h"
 #include "testscript/test_script.h"
@@ -78,6 +82,7 @@ struct WindowState {
     bool offscreen = false;  // ChangeToOffscreen: unseen, for pictures
     bool closed = false;     // the run was asked to end
     bool minimised = false;  // wait instead of spinning
+    bool padsStarted = false;  // after the first frame (window::StartPads)
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     int drawableWidth = 0;
@@ -253,6 +258,27 @@ void DestroyWindow()
     state.window = nullptr;
 }
 
+// The rasteriser threads a software GL driver was last asked for
+// (render/core/rasteriser_threads.h), kept so that a later start, at another size,
+// tells the library's own value in the environment from a user's.
+bool choseThreads = false;
+char chosenThreads[16] = "";
+
+// Before the window exists: its GL set-up starts the driver, which reads the
+// variable once. A user's own value is left as it is.
+void ChooseRasteriserThreads(int width, int height)
+{
+    const char* current = SDL_getenv(render::RasteriserThreadsVariable);
+    if (current && !(choseThreads && std::strcmp(current, chosenThreads) == 0)) return;
+    long long pixels = static_cast<long long>(width) * height;
+    SDL_DisplayMode desktop;
+    if (!state.windowed && SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+        pixels = static_cast<long long>(desktop.w) * desktop.h;
+    std::snprintf(chosenThreads, sizeof chosenThreads, "%d", render::RasteriserThreadsFor(pixels, SDL_GetCPUCount()));
+    SDL_setenv(render::RasteriserThreadsVariable, chosenThreads, 1);
+    choseThreads = true;
+}
+
 // The window (hidden until its context works) and its current context.
 bool CreateWindowAndContext()
 {
@@ -262,6 +288,7 @@ bool CreateWindowAndContext()
     const int width = static_cast<int>(std::lround(render::PictureWidth * scale));
     const int height = static_cast<int>(std::lround(render::PictureHeight * scale));
     window::RequestContext();
+    ChooseRasteriserThreads(width, height);
     state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!state.window) {
         PlatformLog("InitPlatform: cannot open the window: %s", SDL_GetError());
@@ -372,8 +399,10 @@ int InitPlatform()
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     else
         ExcludeInvisibleVideoDrivers();
-    window::SetVideoHints();
-    if (SDL_Init(state.offscreen ? SDL_INIT_VIDEO : SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER) != 0) {
+    window::BeforeVideoStart();
+    const bool videoStarted = SDL_Init(SDL_INIT_VIDEO) == 0;
+    window::AfterVideoStart();
+    if (!videoStarted) {
         PlatformLog("InitPlatform: cannot start SDL video and input (no display?): %s", SDL_GetError());
         return FailInit();
     }
@@ -388,6 +417,8 @@ int InitPlatform()
 
     state.closed = false;
     state.minimised = false;
+    // An unseen run reads no pads; a seen one starts them after its first frame.
+    state.padsStarted = state.offscreen;
     if (state.offscreen && window::PacesFrames()) {
         // Unpaced, a page would never be given back to the browser, which
         // then neither draws nor runs anything else of it.
@@ -443,6 +474,10 @@ int PresentFrame()
     if (state.pacing != Pacing::WindowSystem) glFlush();
     testscript::AfterPresent();
     if (state.pacing == Pacing::WindowSystem) window::WaitForNextFrame();
+    if (!state.padsStarted) {
+        state.padsStarted = true;
+        window::StartPads();
+    }
     if (state.pacing == Pacing::Vsync) {
         // Vsync can stop waiting later (another display, a compositor that
         // skips hidden windows); keep checking and fall back to the timer.

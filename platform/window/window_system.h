@@ -6,10 +6,24 @@
 // window_system_x11.cpp; window_system_browser.cpp, a page's canvas;
 // window_system_none.cpp, for a window system that needs none of it
 // (Windows), doing nothing, and the one to copy for a new backend. Each is
-// asked only after SDL's video started, but for SetVideoHints.
+// asked only after SDL's video started, but for the pair around that start.
 #pragma once
 
 namespace window {
+
+// Around SDL's video start: what the window system would load there for
+// text input, which the library never takes (it reads keys by scancode). On
+// X11 the input method SDL opens parses the locale's compose table, half a
+// megabyte for a UTF-8 locale, at every start (measured here: about 10 ms of
+// the first frame, and more than a megabyte of memory while parsing). Unless
+// the user names a compose file of their own (XCOMPOSEFILE), the start is
+// given an empty one; AfterVideoStart puts the environment back as it was,
+// so nothing the program starts later inherits the change. In a browser,
+// what it wants of SDL there: keys from the canvas alone, not from the whole
+// page, and no turns of its own for the browser (WaitForNextFrame gives it
+// one a frame).
+void BeforeVideoStart();
+void AfterVideoStart();
 
 // How dense the desktop wants things drawn, in dots per inch (96 is a scale
 // of 1), where window coordinates are pixels and the desktop says so beside
@@ -32,9 +46,6 @@ void ReportLostDisplay(const char* videoDriver);
 // Give the report back to the system's default (the platform ended).
 void StopReportingLostDisplay();
 
-// Before SDL's video starts: what the window system wants of SDL (the
-// browser: keys from the canvas alone, not from the whole page).
-void SetVideoHints();
 // SDL window flags the window system needs beside the platform's own (the
 // browser: resizable, which is how SDL follows the size the page's style
 // gives the canvas).

@@ -48,7 +48,7 @@ double DesktopDpi() { return 0.0; }
 void ReportLostDisplay(const char*) {}
 void StopReportingLostDisplay() {}
 
-void SetVideoHints()
+void BeforeVideoStart()
 {
     // Keys typed elsewhere on the page are not the program's, and arrows on
     // the canvas must not scroll the page (SDL stops their default).
@@ -59,6 +59,8 @@ void SetVideoHints()
     // and from inside SDL, where the stack cannot be saved.
     SDL_SetHint(SDL_HINT_EMSCRIPTEN_ASYNCIFY, "0");
 }
+
+void AfterVideoStart() {}
 
 unsigned WindowFlags() { return SDL_WINDOW_RESIZABLE; }
 

@@ -6,12 +6,14 @@
 
 namespace window {
 
+void BeforeVideoStart() {}
+void AfterVideoStart() {}
+
 double DesktopDpi() { return 0.0; }
 
 void ReportLostDisplay(const char*) {}
 void StopReportingLostDisplay() {}
 
-void SetVideoHints() {}
 unsigned WindowFlags() { return 0; }
 void WindowOpened() {}
 void WindowClosing() {}

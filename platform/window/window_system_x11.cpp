@@ -15,6 +15,7 @@ namespace {
 
 XIOErrorHandler previous = nullptr;
 bool installed = false;
+bool composeFileEmptied = false;  // XCOMPOSEFILE set by BeforeVideoStart
 
 // Xlib calls this once the connection is gone and exits when it returns, so
 // it must not return. _exit, not exit: exit handlers (the GL driver's among
@@ -35,6 +36,18 @@ int OnLostConnection(Display* connection)
 // video start, whose connection stays open: a server that loses its last
 // client resets, and a bare X server with the demo as its only client would
 // then refuse SDL's connection for a moment.
+void BeforeVideoStart()
+{
+    if (std::getenv("XCOMPOSEFILE")) return;  // the user's own
+    composeFileEmptied = setenv("XCOMPOSEFILE", "/dev/null", 0) == 0;
+}
+
+void AfterVideoStart()
+{
+    if (composeFileEmptied) unsetenv("XCOMPOSEFILE");
+    composeFileEmptied = false;
+}
+
 double DesktopDpi()
 {
     Display* display = XOpenDisplay(nullptr);
@@ -64,7 +77,6 @@ void StopReportingLostDisplay()
     installed = false;
 }
 
-void SetVideoHints() {}
 unsigned WindowFlags() { return 0; }
 void WindowOpened() {}
 void WindowClosing() {}

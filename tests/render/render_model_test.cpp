@@ -269,6 +269,79 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
     }
 }
 
+// Quads facing the camera, each on a frame of its own moved along X; an upper
+// one textured with checker.png (emissive white, so it shows its texels) and
+// a lower one in an opaque colour, lit. `pieces` picks which of the four
+// quads (bit 0: left upper, 1: left lower, 2: right upper, 3: right lower)
+// the file holds; the two on one frame share a mesh.
+std::string WriteQuadPairs(const std::string& path, int pieces)
+{
+    struct Quad {
+        float y;
+        const char* material;
+    };
+    const Quad quads[2] = {
+        {0, "Material {\n 1;1;1;1;;\n 0;\n 0;0;0;;\n 1;1;1;;\n TextureFilename { \"checker.png\"; }\n}\n"},
+        {-200, "Material {\n 0.2;0.6;0.9;1;;\n 0;\n 0;0;0;;\n 0;0;0;;\n}\n"},
+    };
+    std::ofstream x(path.c_str());
+    x << "xof 0303txt 0032\n";
+    for (int side = 0; side < 2; ++side) {
+        int held[2], count = 0;
+        for (int q = 0; q < 2; ++q)
+            if (pieces & (1 << (side * 2 + q))) held[count++] = q;
+        if (count == 0) continue;
+        x << "Frame Side" << side << " {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, " << (side ? 250 : -250)
+          << ",0,0,1;; }\n Mesh {\n  " << count * 4 << ";\n";
+        for (int i = 0; i < count; ++i) {
+            float y = quads[held[i]].y;
+            x << "  -100;" << y << ";0;, -100;" << y + 200 << ";0;, 100;" << y + 200 << ";0;, 100;" << y << ";0;"
+              << (i + 1 == count ? ";\n" : ",\n");
+        }
+        x << "  " << count << ";\n";
+        for (int i = 0; i < count; ++i)
+            x << "  4;" << i * 4 << "," << i * 4 + 1 << "," << i * 4 + 2 << "," << i * 4 + 3 << ";"
+              << (i + 1 == count ? ";\n" : ",\n");
+        x << "  MeshTextureCoords {\n   " << count * 4 << ";\n";
+        for (int i = 0; i < count; ++i) x << "   0;1;, 0;0;, 1;0;, 1;1;" << (i + 1 == count ? ";\n" : ",\n");
+        x << "  }\n  MeshMaterialList {\n   " << count << ";\n   " << count << ";\n   ";
+        for (int i = 0; i < count; ++i) x << i << (i + 1 == count ? ";\n" : ",");
+        for (int i = 0; i < count; ++i) x << quads[held[i]].material;
+        x << "  }\n }\n}\n";
+    }
+    return path;
+}
+
+// Opaque untextured materials and the others are drawn by different programs
+// (render/gl/shaders.h): meshes that mix them, one after another, draw each
+// quad exactly as a model holding that quad alone does.
+TEST_F(ModelDrawing, MeshesMixingPlainAndTexturedMaterialsDrawEachAsAlone)
+{
+    ASSERT_EQ(SetCameraPositionAndTarget({0, 0, -1000}, {0, 0, 0}), 0);
+    const std::string folder = pixeltest::ScratchDirectory();
+    WriteTexturedQuad(folder, "unused.x", "checker.png");  // writes checker.png
+    int mixed = LoadModel(WriteQuadPairs(folder + "/mixed.x", 15).c_str());
+    ASSERT_GE(mixed, 0);
+    int alone[4];
+    for (int piece = 0; piece < 4; ++piece) {
+        alone[piece] = LoadModel(WriteQuadPairs(folder + "/alone" + std::to_string(piece) + ".x", 1 << piece).c_str());
+        ASSERT_GE(alone[piece], 0);
+    }
+    Frame together = Render("mixed", [&] { ASSERT_EQ(DrawModel(mixed), 0); });
+    Frame apart = Render("alone", [&] {
+        for (int piece : {3, 0, 2, 1}) ASSERT_EQ(DrawModel(alone[piece]), 0);  // programs in another order
+    });
+    ASSERT_EQ(together.rgba.size(), apart.rgba.size());
+    EXPECT_TRUE(together.rgba == apart.rgba) << "see the kept frames mixed and alone";
+    // Both kinds really drew: the texels, and the lit colour.
+    glm::vec2 leftTexel = Project({-300, 150, 0}, {0, 0, -1000}, {0, 0, 0});
+    glm::vec2 rightColour = Project({250, -100, 0}, {0, 0, -1000}, {0, 0, 0});
+    Rgb texel = together.At(int(leftTexel.x), int(leftTexel.y));  // near the red texel's middle
+    EXPECT_TRUE(texel.r > 200 && texel.g < 60 && texel.b < 60) << int(texel.r) << "," << int(texel.g) << "," << int(texel.b);
+    Rgb lit = together.At(int(rightColour.x), int(rightColour.y));
+    EXPECT_TRUE(lit.b > lit.g && lit.g > lit.r && lit.r > 0) << int(lit.r) << "," << int(lit.g) << "," << int(lit.b);
+}
+
 // A quad on frame B under frame A; `a` and `b` are their matrices, `keys` the
 // Animation body (its target named in it) of the only set.
 std::string WriteQuadOnTwoFrames(const std::string& path, const char* a, const char* b, const char* keys)

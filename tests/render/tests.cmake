@@ -7,6 +7,7 @@ add_executable(render_cpu_tests
   ${CMAKE_CURRENT_LIST_DIR}/texture_path_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/antialiasing_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/rasteriser_threads_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/letterbox_test.cpp)
 target_link_libraries(render_cpu_tests PRIVATE platform_render_core GTest::gtest_main)
 gtest_discover_tests(render_cpu_tests ${TEST_DISCOVERY})

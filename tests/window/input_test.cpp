@@ -161,11 +161,36 @@ const AxisCase AxisCases[] = {
 };
 
 // Both kinds: a plain joystick (axes 0 and 1) and one SDL maps as a game
-// controller (left stick).
+// controller (left stick). Pads are read once the first frame is shown.
 class Pad : public OpenPlatform, public testing::WithParamInterface<SDL_JoystickType> {
 protected:
+    void SetUp() override
+    {
+        OpenPlatform::SetUp();
+        ASSERT_EQ(PresentFrame(), 0);
+    }
     void Pump() { ASSERT_EQ(ProcessMessages(), 0); }
 };
+
+TEST(PadStart, WaitsForTheFirstFrameInEveryRun)
+{
+    const Uint32 pads = SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "first run" : "a run after EndPlatform");
+        ASSERT_EQ(InitPlatform(), 0);
+        EXPECT_EQ(SDL_WasInit(pads), 0u) << "the first picture does not wait for the pads";
+        EXPECT_EQ(ReadInput(InputPad1), 0);
+        ASSERT_EQ(PresentFrame(), 0);
+        EXPECT_EQ(SDL_WasInit(pads), pads);
+        VirtualPad pad(SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+        ASSERT_TRUE(pad.Attached()) << SDL_GetError();
+        pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+        ASSERT_EQ(ProcessMessages(), 0);
+        EXPECT_EQ(ReadInput(InputPad1), Left);
+        pad.Detach();
+        EndPlatform();
+    }
+}
 
 TEST_P(Pad, StickPastTheDeadZoneSetsItsBit)
 {

@@ -153,6 +153,20 @@ TEST(Presentation, MemoryStaysFlatFrameAfterFrame)
     EXPECT_LT(end - settled, 64 * 1024) << "grew from " << settled << " KB to " << end << " KB";
 }
 
+// The video start is given an empty compose table (window/window_system.h)
+// and the environment is put back: a program's children see the user's.
+TEST(Lifecycle, LeavesTheComposeFileSettingAsItFoundIt)
+{
+    for (const char* users : {static_cast<const char*>(nullptr), "/home/someone/.XCompose"}) {
+        SCOPED_TRACE(users ? users : "(unset)");
+        ScopedVariable compose("XCOMPOSEFILE", users);
+        ASSERT_EQ(InitPlatform(), 0);
+        const char* after = std::getenv("XCOMPOSEFILE");
+        EXPECT_EQ(after ? std::string(after) : "(unset)", users ? users : "(unset)");
+        EndPlatform();
+    }
+}
+
 TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
 {
     EXPECT_EQ(ChangeWindowMode(false), 0);

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +147,32 @@ int InitOnce()
     return result == 0 ? 0 : 1;
 }
 
+// Start and say what the GL driver rasterises with: the renderer, the
+// rasteriser threads asked for and the llvmpipe threads running.
+int ReportRasteriserThreads()
+{
+    if (InitPlatform() != 0) return 1;
+    auto getString = reinterpret_cast<const unsigned char* (*)(unsigned)>(SDL_GL_GetProcAddress("glGetString"));
+    const char* renderer = getString ? reinterpret_cast<const char*>(getString(0x1F01)) : nullptr;  // GL_RENDERER
+    int running = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* task = readdir(tasks)) {
+            if (task->d_name[0] == '.') continue;
+            std::string path = std::string("/proc/self/task/") + task->d_name + "/comm";
+            char name[32] = "";
+            if (std::FILE* comm = std::fopen(path.c_str(), "r")) {
+                if (std::fgets(name, sizeof name, comm) && std::strncmp(name, "llvmpipe-", 9) == 0) ++running;
+                std::fclose(comm);
+            }
+        }
+        closedir(tasks);
+    }
+    const char* asked = std::getenv("LP_NUM_THREADS");
+    std::printf("renderer=%s\nasked=%s\nrunning=%d\n", renderer ? renderer : "", asked ? asked : "(unset)", running);
+    EndPlatform();
+    return 0;
+}
+
 std::string runtimeFolder;
 
 void RemoveRuntimeFolder()
@@ -162,6 +190,7 @@ int main(int argc, char** argv)
         if (std::strcmp(role, "hold") == 0) return HoldLock();
         if (std::strcmp(role, "init") == 0) return InitOnce();
         if (std::strcmp(role, "idle") == 0) return Idle();
+        if (std::strcmp(role, "threads") == 0) return ReportRasteriserThreads();
         std::fprintf(stderr, "unknown child role %s\n", role);
         return 2;
     }

@@ -31,8 +31,9 @@ size_t MaxBones();
 // needs beside). GL_NO_ERROR, or GL's error, the store then freed and 0.
 GLenum CreateBoneStore(size_t bones, GpuModel& model);
 
-// Uploads the pose in model.boneStaging to its store (once a draw) and binds
-// the store for the draws that follow.
+// Hands the pose gathered in model.boneStaging to the vertex shader: uploads
+// it to the model's store (once a draw) and binds that for the draws that
+// follow.
 void UploadBones(const GpuModel& model);
 
 // Frees the model's store; harmless when it has none.

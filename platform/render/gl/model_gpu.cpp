@@ -135,6 +135,7 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
             // reads every covered pixel back. A texture counts as see-through
             // without looking, since most of them are opaque only in part.
             gpu.blended = gpu.diffuse[3] < 1.0f || translucentVertices || gpu.texture != settings.whiteTexture;
+            gpu.shading = gpu.blended ? ShadingTextured : ShadingPlain;
             mesh.materials.push_back(gpu);
         }
         mesh.ranges = geometry.ranges;

@@ -21,6 +21,7 @@ struct GpuMaterial {
     float emissive[3];
     GLuint texture;  // the white texture when untextured
     bool blended;    // may be see-through: translucent diffuse or vertex colours, or a texture
+    Shading shading;  // ShadingPlain exactly when not blended: opaque and untextured
 };
 
 struct GpuMesh {

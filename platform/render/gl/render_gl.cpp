@@ -60,10 +60,11 @@ struct RenderState {
 
     render::Camera camera{};
     glm::mat4 viewProjection{1.0f};
-    bool cameraChanged = true;  // the program's camera uniforms are out of date
+    bool cameraChanged[render::ShadingCount] = {true, true};  // a program's camera uniforms are out of date
 
     render::FrameTarget frame;
-    render::ModelProgram program;
+    render::ModelShaders shaders;
+    const render::ModelProgram* current = nullptr;  // the program in use
     render::UploadSettings upload{};
     GLuint whiteTexture = 0;
     render::GpuModel models[models::MaxModels];
@@ -90,7 +91,33 @@ void UpdateViewProjection()
     const render::Camera& c = state.camera;
     state.viewProjection = render::PerspectiveFovLH(c.verticalFov, aspect, c.nearZ, c.farZ) *
                            render::LookAtLH(c.position, c.target);
-    state.cameraChanged = true;
+    for (bool& changed : state.cameraChanged) changed = true;
+}
+
+// The program of a shading variant in use, its uniforms up to date: the
+// scene's light once linked, the camera whenever it changed. nullptr when it
+// does not link (said once).
+const render::ModelProgram* UseShading(render::Shading shading)
+{
+    bool linkedNow = false;
+    const render::ModelProgram* program = render::ProgramFor(state.shaders, shading, linkedNow);
+    if (!program) return nullptr;
+    if (program != state.current) {
+        glUseProgram(program->program);
+        state.current = program;
+    }
+    if (linkedNow) {
+        glUniform3f(program->lightDirection, LightDirection.x, LightDirection.y, LightDirection.z);
+        glUniform3f(program->ambient, Ambient, Ambient, Ambient);
+        glUniform1i(program->texture, render::MaterialTextureUnit);
+        glUniform1i(program->bones, render::BoneTextureUnit);
+    }
+    if (state.cameraChanged[shading]) {
+        glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, &state.viewProjection[0][0]);
+        glUniform3f(program->eye, state.camera.position.x, state.camera.position.y, state.camera.position.z);
+        state.cameraChanged[shading] = false;
+    }
+    return program;
 }
 
 // Refusal key of a model whose pose is not finite.
@@ -108,16 +135,22 @@ void DrawMeshes(const render::GpuModel& model)
 {
     for (const render::GpuMesh& mesh : model.meshes) {
         if (!mesh.drawable) continue;
-        glUniform1i(state.program.boneBase, static_cast<GLint>(mesh.firstBone * 3));
-        glUniform1i(state.program.influences, mesh.influences);
         glBindVertexArray(mesh.vertexArray);
+        const render::ModelProgram* meshSetFor = nullptr;  // the program given this mesh's bones
         for (const render::MaterialRange& range : mesh.ranges) {
             const render::GpuMaterial& material = mesh.materials[range.material];
-            glUniform4fv(state.program.diffuse, 1, material.diffuse);
-            glUniform3fv(state.program.specular, 1, material.specular);
-            glUniform1f(state.program.power, material.power);
-            glUniform3fv(state.program.emissive, 1, material.emissive);
-            glBindTexture(GL_TEXTURE_2D, material.texture);
+            const render::ModelProgram* program = UseShading(material.shading);
+            if (!program) continue;
+            if (program != meshSetFor) {
+                glUniform1i(program->boneBase, static_cast<GLint>(mesh.firstBone * 3));
+                glUniform1i(program->influences, mesh.influences);
+                meshSetFor = program;
+            }
+            glUniform4fv(program->diffuse, 1, material.diffuse);
+            glUniform3fv(program->specular, 1, material.specular);
+            glUniform1f(program->power, material.power);
+            glUniform3fv(program->emissive, 1, material.emissive);
+            if (material.shading == render::ShadingTextured) glBindTexture(GL_TEXTURE_2D, material.texture);
             if (material.blended != state.blending) {
                 if (material.blended)
                     glEnable(GL_BLEND);
@@ -146,15 +179,10 @@ bool Init(int drawableWidth, int drawableHeight)
         return false;
     }
 
-    if (!CreateModelProgram(state.program)) return false;
+    if (!CompileModelShaders(state.shaders)) return false;
     state.whiteTexture = CreateWhiteTexture();
     state.upload = UploadSettings{MaxBones(), state.whiteTexture};
 
-    glUseProgram(state.program.program);
-    glUniform3f(state.program.lightDirection, LightDirection.x, LightDirection.y, LightDirection.z);
-    glUniform3f(state.program.ambient, Ambient, Ambient, Ambient);
-    glUniform1i(state.program.texture, MaterialTextureUnit);
-    glUniform1i(state.program.bones, BoneTextureUnit);
     glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
 
     glEnable(GL_DEPTH_TEST);
@@ -197,7 +225,8 @@ void Shutdown()
     if (state.whiteTexture) glDeleteTextures(1, &state.whiteTexture);
     state.whiteTexture = 0;
     glUseProgram(0);
-    DestroyModelProgram(state.program);
+    state.current = nullptr;
+    DestroyModelShaders(state.shaders);
     DestroyFrameTarget(state.frame);
     state.initialised = false;
 }
@@ -362,14 +391,6 @@ int DrawModel(int model)
         return -1;
     }
     render::UploadBones(gpu);
-
-    glUseProgram(state.program.program);
-    if (state.cameraChanged) {
-        glUniformMatrix4fv(state.program.viewProjection, 1, GL_FALSE, &state.viewProjection[0][0]);
-        glUniform3f(state.program.eye, state.camera.position.x, state.camera.position.y, state.camera.position.z);
-        state.cameraChanged = false;
-    }
-
     DrawMeshes(gpu);
     return 0;
 }

@@ -1,4 +1,4 @@
-// shaders.cpp: source, compilation and uniform look-up of the model program.
+// shaders.cpp: source, compilation, linking and uniform look-up of the model programs.
 #include "render/gl/shaders.h"
 
 #include <string>
@@ -78,7 +78,7 @@ void main()
 }
 )";
 
-const char* const FragmentSource = R"(
+const char* const TexturedFragmentSource = R"(
 in vec4 vColor;
 in vec3 vSpecular;
 in vec2 vUv;
@@ -96,12 +96,21 @@ void main()
 }
 )";
 
+const char* const PlainFragmentSource = R"(
+in vec4 vColor;
+in vec3 vSpecular;
+
+out vec4 fragColor;
+
+void main() { fragColor = vec4(vColor.rgb + vSpecular, vColor.a); }
+)";
+
 // Whether a shader compiled or a program linked: GL asks both the same way,
 // with calls of the same shape (glGetShaderiv and glGetShaderInfoLog,
 // glGetProgramiv and glGetProgramInfoLog). False, with `failure` and the
 // driver's log on one line, when it did not.
 bool Succeeded(GLuint object, PFNGLGETSHADERIVPROC getStatus, GLenum status, PFNGLGETSHADERINFOLOGPROC getLog,
-               const char* failure)
+               const char* operation, const char* failure)
 {
     GLint ok = GL_FALSE;
     getStatus(object, status, &ok);
@@ -110,12 +119,12 @@ bool Succeeded(GLuint object, PFNGLGETSHADERIVPROC getStatus, GLenum status, PFN
     getLog(object, sizeof(log), nullptr, log);
     for (char& c : log)
         if (c == '\n') c = ' ';
-    PlatformLog("InitPlatform: %s: %s", failure, log);
+    PlatformLog("%s: %s: %s", operation, failure, log);
     return false;
 }
 
-// The vertex shader's source is header, BoneFetchSource and VertexSource; the
-// fragment shader's header and FragmentSource.
+// The vertex shader's source is header, BoneFetchSource and VertexSource; a
+// fragment shader's the header and its own.
 GLuint Compile(GLenum stage, const std::string& header, const char* body)
 {
     GLuint shader = glCreateShader(stage);
@@ -126,7 +135,7 @@ GLuint Compile(GLenum stage, const std::string& header, const char* body)
     else
         glShaderSource(shader, 2, fragmentParts, nullptr);
     glCompileShader(shader);
-    if (!Succeeded(shader, glGetShaderiv, GL_COMPILE_STATUS, glGetShaderInfoLog,
+    if (!Succeeded(shader, glGetShaderiv, GL_COMPILE_STATUS, glGetShaderInfoLog, "InitPlatform",
                    stage == GL_VERTEX_SHADER ? "the vertex shader does not compile"
                                              : "the fragment shader does not compile")) {
         glDeleteShader(shader);
@@ -137,34 +146,44 @@ GLuint Compile(GLenum stage, const std::string& header, const char* body)
 
 }  // namespace
 
-bool CreateModelProgram(ModelProgram& result)
+bool CompileModelShaders(ModelShaders& shaders)
 {
-    // The same program for GLSL 3.30 and GLSL ES 3.00, which wants every
+    // The same programs for GLSL 3.30 and GLSL ES 3.00, which wants every
     // precision said (highp: positions of a model 800 units tall, bone matrices).
     const std::string header = OpenGLES ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                                         : "#version 330 core\n";
+    shaders = ModelShaders();
+    shaders.vertex = Compile(GL_VERTEX_SHADER, header, VertexSource);
+    shaders.fragment[ShadingPlain] = Compile(GL_FRAGMENT_SHADER, header, PlainFragmentSource);
+    shaders.fragment[ShadingTextured] = Compile(GL_FRAGMENT_SHADER, header, TexturedFragmentSource);
+    if (shaders.vertex && shaders.fragment[ShadingPlain] && shaders.fragment[ShadingTextured]) return true;
+    DestroyModelShaders(shaders);
+    return false;
+}
 
-    GLuint vertex = Compile(GL_VERTEX_SHADER, header, VertexSource);
-    GLuint fragment = Compile(GL_FRAGMENT_SHADER, header, FragmentSource);
-    if (vertex == 0 || fragment == 0) {
-        if (vertex) glDeleteShader(vertex);
-        if (fragment) glDeleteShader(fragment);
-        return false;
-    }
+const ModelProgram* ProgramFor(ModelShaders& shaders, Shading shading, bool& linkedNow)
+{
+    linkedNow = false;
+    ModelProgram& result = shaders.programs[shading];
+    if (result.program) return &result;
+    if (shaders.failed[shading] || !shaders.vertex) return nullptr;
 
     GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
+    glAttachShader(program, shaders.vertex);
+    glAttachShader(program, shaders.fragment[shading]);
     glLinkProgram(program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    if (!Succeeded(program, glGetProgramiv, GL_LINK_STATUS, glGetProgramInfoLog,
-                   "the model shader program does not link")) {
+    glDetachShader(program, shaders.vertex);
+    glDetachShader(program, shaders.fragment[shading]);
+    // Linked at the first draw that needs it, so said by DrawModel.
+    if (!Succeeded(program, glGetProgramiv, GL_LINK_STATUS, glGetProgramInfoLog, "DrawModel",
+                   shading == ShadingPlain ? "the plain model shader program does not link; its materials are not drawn"
+                                           : "the textured model shader program does not link; its materials are not "
+                                             "drawn")) {
         glDeleteProgram(program);
-        return false;
+        shaders.failed[shading] = true;
+        return nullptr;
     }
 
-    result = ModelProgram();
     result.program = program;
     result.viewProjection = glGetUniformLocation(program, "uViewProjection");
     result.eye = glGetUniformLocation(program, "uEye");
@@ -178,13 +197,18 @@ bool CreateModelProgram(ModelProgram& result)
     result.bones = glGetUniformLocation(program, "uBones");
     result.boneBase = glGetUniformLocation(program, "uBoneBase");
     result.influences = glGetUniformLocation(program, "uInfluences");
-    return true;
+    linkedNow = true;
+    return &result;
 }
 
-void DestroyModelProgram(ModelProgram& program)
+void DestroyModelShaders(ModelShaders& shaders)
 {
-    if (program.program) glDeleteProgram(program.program);
-    program = ModelProgram();
+    for (ModelProgram& program : shaders.programs)
+        if (program.program) glDeleteProgram(program.program);
+    for (GLuint fragment : shaders.fragment)
+        if (fragment) glDeleteShader(fragment);
+    if (shaders.vertex) glDeleteShader(shaders.vertex);
+    shaders = ModelShaders();
 }
 
 }  // namespace render

@@ -1,4 +1,5 @@
-// shaders.h: the one GLSL program every model is drawn with.
+// shaders.h: the GLSL programs models are drawn with: one vertex shader and
+// two variants of the fragment shader.
 //
 // Skinning and lighting happen per vertex, as Direct3D's fixed-function
 // pipeline does them, so a model looks as it would there:
@@ -10,6 +11,14 @@
 // A vertex blends up to four bone matrices by its weights; normals go through
 // the same blended matrix and are renormalised, which is exact for rotations
 // and uniform scales (what skeletons and placements use).
+//
+// A material that can never be see-through and has no texture (most of an
+// untextured model) is drawn by the plain variant: no texel to fetch, no
+// fragment to discard, so a software rasteriser tests depth before it shades
+// (measured on llvmpipe: about 5 % of a frame's instructions). Its pixels are
+// the textured variant's exactly: its texel would be white (1.0 times the
+// colour) and its alpha never 0. Each variant's program is linked the first
+// time a material needs it, so the first frame links only what it draws.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +65,27 @@ struct ModelProgram {
     GLint influences = -1;
 };
 
-// Compiles and links the program; false, with a diagnostic carrying the GL
-// log, when that fails.
-bool CreateModelProgram(ModelProgram& program);
-void DestroyModelProgram(ModelProgram& program);
+enum Shading : int {
+    ShadingPlain = 0,     // opaque and untextured
+    ShadingTextured = 1,  // anything else: texture, blending, discard of clear texels
+    ShadingCount = 2,
+};
+
+// The shaders, compiled once, and each variant's program once linked.
+struct ModelShaders {
+    GLuint vertex = 0;
+    GLuint fragment[ShadingCount] = {};
+    ModelProgram programs[ShadingCount];
+    bool failed[ShadingCount] = {};  // did not link: said once, never tried again
+};
+
+// Compiles the vertex shader and both fragment shaders; false, with a
+// diagnostic carrying the GL log, when one does not compile.
+bool CompileModelShaders(ModelShaders& shaders);
+// The variant's program, linked now if it was not yet (`linkedNow` says so,
+// for the caller to set its constant uniforms); nullptr, with one diagnostic,
+// when it does not link.
+const ModelProgram* ProgramFor(ModelShaders& shaders, Shading shading, bool& linkedNow);
+void DestroyModelShaders(ModelShaders& shaders);
 
 }  // namespace render
