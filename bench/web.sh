@@ -21,7 +21,7 @@ export NODE_PATH=/usr/share/nodejs
 all=$top/build-web-asyncify-all
 # The libraries the page was built with (tools/web/build.sh).
 prefix=$(sed -n 's/^WEB_DEPS_PREFIX:[A-Z]*=//p' "$top/build-web/CMakeCache.txt")
-cmake -S "$top" -B "$all" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/emscripten.cmake" -DWEB_DEPS_PREFIX="$prefix" \
+cmake --fresh -S "$top" -B "$all" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/emscripten.cmake" -DWEB_DEPS_PREFIX="$prefix" \
   -DCMAKE_BUILD_TYPE=Release -DPLATFORM_TESTS=OFF -DPLATFORM_BENCHMARKS=OFF -DPLATFORM_WEB_ASYNCIFY=all >/dev/null
 link_start=$SECONDS
 cmake --build "$all" --target character-demo >/dev/null
