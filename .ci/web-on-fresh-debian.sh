@@ -2,7 +2,9 @@
 # CI stage: the README's web commands on a fresh Debian 12 minbase root
 # holding a clean clone of the commit under test, with nothing installed
 # but what the Makefile's lists install: `make web` (timed), then
-# `make test-web`, the page in headless chromium against the Linux build.
+# `make test-web`, the page in headless chromium against the Linux build,
+# then `make serve-web`, the page it serves opened in chromium by its address
+# (.ci/served-page.sh).
 #
 # The web libraries built from Debian's sources are kept between runs in a
 # folder of the host shared into the root (WEB_CACHE=FOLDER for another
@@ -36,3 +38,6 @@ echo "ci: make web on a fresh root took $((SECONDS - start)) s"
 start=$SECONDS
 in_root "make test-web"
 echo "ci: make test-web took $((SECONDS - start)) s"
+start=$SECONDS
+in_root ".ci/served-page.sh"
+echo "ci: make serve-web and the served page took $((SECONDS - start)) s"

@@ -18,6 +18,13 @@
 //     and writes what the page shows in its status line (status.txt) and
 //     the console (console.txt).
 //
+//   node drive_page.mjs served URL OUT_DIR
+//     Opens the page a server serves at URL as a visitor would (no frame
+//     script, the browser's own pacing), waits for it to load, and writes
+//     the canvas as it shows: standing.png a second after loading, then,
+//     the canvas clicked and the right arrow held for a second, running.png;
+//     fails when the page shows a failure or throws.
+//
 // Exit status 0 when the run went as planned; the pictures are judged by
 // the caller.
 import fs from "node:fs";
@@ -132,8 +139,29 @@ async function noWebGL2({ page }, url) {
   fs.writeFileSync(path.join(outDir, "status.txt"), await page.$eval("#status", (e) => e.textContent) + "\n");
 }
 
-const server = await serve(path.resolve(pageDir));
-const url = `http://127.0.0.1:${server.address().port}/`;
+// The canvas of a page loaded as a visitor would load it.
+async function served({ page, failed }, url) {
+  await page.goto(url);
+  const loaded = page.waitForFunction(() => {
+    const status = document.getElementById("status");
+    return status.classList.contains("failed") || status.textContent === "";
+  }, { timeout: StepTimeoutMs, polling: 50 });
+  await Promise.race([failed, loaded]);
+  const status = await page.$eval("#status", (e) => (e.classList.contains("failed") ? e.textContent : ""));
+  if (status) throw new Error("the page shows: " + status);
+  const pause = (ms) => Promise.race([failed, new Promise((resolve) => setTimeout(resolve, ms))]);
+  const canvas = await page.$("#canvas");
+  await pause(1000);
+  await canvas.screenshot({ path: path.join(outDir, "standing.png") });
+  await canvas.click();
+  await page.keyboard.down("ArrowRight");
+  await pause(1000);
+  await canvas.screenshot({ path: path.join(outDir, "running.png") });
+  await page.keyboard.up("ArrowRight");
+}
+
+const server = mode === "served" ? null : await serve(path.resolve(pageDir));
+const url = server ? `http://127.0.0.1:${server.address().port}/` : pageDir;
 const { browser, profile } = await launch();
 const consoleLines = [];
 let status = 0;
@@ -141,14 +169,15 @@ try {
   const opened = await openPage(browser, consoleLines);
   if (mode === "run") await run(opened, JSON.parse(fs.readFileSync(planFile, "utf8")), url);
   else if (mode === "no-webgl2") await noWebGL2(opened, url);
-  else throw new Error(`unknown mode ${mode} (run, no-webgl2)`);
+  else if (mode === "served") await served(opened, url);
+  else throw new Error(`unknown mode ${mode} (run, no-webgl2, served)`);
 } catch (error) {
   console.error(`drive_page ${mode}: ${error.message}`);
   status = 1;
 } finally {
   fs.writeFileSync(path.join(outDir, "console.txt"), consoleLines.join("\n") + "\n");
   await browser.close();
-  server.close();
+  if (server) server.close();
   fs.rmSync(profile, { recursive: true, force: true });
 }
 process.exit(status);
