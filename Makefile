@@ -31,12 +31,13 @@ TOOL_PACKAGES = libassimp-dev
 # virtual X server, input and capture tools, the .X oracle and its sample
 # models, the fuzzer (clang reaches its runtime and LLVM's symbolizer only
 # through Recommends, so they are named), GNU time for the whole-process
-# figures, and the desktop entry's and metainfo's validators
+# figures, the desktop entry's and metainfo's validators, and a real
+# launcher of desktop entries (GLib's gio)
 TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
   xvfb xauth libegl-mesa0 libegl1 xdotool imagemagick x11-apps \
   libx11-dev libxtst-dev libassimp-dev assimp-testmodels \
   clang-14 libfuzzer-14-dev libclang-rt-14-dev llvm-14 time \
-  desktop-file-utils appstream
+  desktop-file-utils appstream libglib2.0-bin
 # The benchmarks' peer engine, drawing the same models side by side
 BENCH_PACKAGES = libirrlicht-dev
 
@@ -84,8 +85,14 @@ test: deps test-deps
 	ctest --preset asan -j $(TEST_JOBS)
 
 PREFIX ?= /usr/local
+# The build to install (the tests install theirs)
+BUILD_DIR ?= build
+# Handed to the shell as they were given, whatever letters they hold
+# (spaces, quotes, a $): as variables of its environment, not recipe text.
+install: export INSTALL_PREFIX = $(value PREFIX)
+install: export INSTALL_BUILD_DIR = $(value BUILD_DIR)
 install: deps build
-	cmake --install build --prefix $(PREFIX)
+	cmake --install "$$INSTALL_BUILD_DIR" --prefix "$$INSTALL_PREFIX"
 
 package: deps build
 	@tools/install-packages.sh $(PACKAGE_PACKAGES)

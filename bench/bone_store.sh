@@ -59,7 +59,7 @@ run() {
   local dir=$work/$2 runtime
   runtime=$(mktemp -d "$work/runtime.XXXXXX")
   printf '%d stamp %s/first.txt\n%d stamp %s/last.txt\n%d close\n' "$3" "$dir" "$4" "$dir" $(($4 + 1)) > "$dir/script.txt"
-  (cd "$dir" && env -u DISPLAY SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$runtime" PLATFORM_NO_PACING=1 \
+  (cd "$dir" && env -u DISPLAY SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$runtime" PLATFORM_TEST_LOCK_FOLDER="$runtime" PLATFORM_NO_PACING=1 \
     LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true PLATFORM_TEST_SCRIPT="$dir/script.txt" \
     ${WRAP:-} "$top/build-bone-store-$1/demo/character-demo" >/dev/null 2>"$dir/stderr.txt")
 }

@@ -18,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$build/demo/DxChara.x" "$work/"
 cd "$work"
 unset DISPLAY WAYLAND_DISPLAY
-export SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" MESA_SHADER_CACHE_DISABLE=true PLATFORM_NO_PACING=1
+export SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" PLATFORM_TEST_LOCK_FOLDER="$work" MESA_SHADER_CACHE_DISABLE=true PLATFORM_NO_PACING=1
 printf '0 stamp %s/stamp.txt\n1 close\n' "$work" > first.script
 if [ "$warm" = 1 ]; then
   export MESA_SHADER_CACHE_DISABLE=false MESA_SHADER_CACHE_DIR="$work/shader-cache"

@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$build/demo/DxChara.x" "$work/"
 cd "$work"
 unset DISPLAY
-export SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" MESA_SHADER_CACHE_DISABLE=true
+export SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" PLATFORM_TEST_LOCK_FOLDER="$work" MESA_SHADER_CACHE_DISABLE=true
 
 printf '0 stamp %s/first.txt\n1 close\n' "$work" > first.script
 first_frame() {  # $1: label; the environment says whether shaders are cached

@@ -26,7 +26,7 @@ source "$(dirname "$0")/scratch_xvfb.sh"
 StartScratchXvfb rasteriser_threads 2560x1600x24
 cp "$build/demo/DxChara.x" DxChara.x
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER PLATFORM_TEST_SCRIPT PLATFORM_TEST_MULTISAMPLE GDK_SCALE LP_NUM_THREADS
-export XDG_RUNTIME_DIR=$work MESA_SHADER_CACHE_DISABLE=true
+export XDG_RUNTIME_DIR=$work PLATFORM_TEST_LOCK_FOLDER=$work MESA_SHADER_CACHE_DISABLE=true
 
 # The demo's scene: its moving animation (set 1), 200 ticks a frame, its camera.
 scene=(DxChara.x 1 200 0 1200 -2000 0 400 0 16 5000)

@@ -13,5 +13,9 @@ echo "== bench/first_frame.sh"
 bench/first_frame.sh build
 echo "== bench/measure_demo.sh"
 bench/measure_demo.sh build
+echo "== bench/hostile_inputs.sh"
+bench/hostile_inputs.sh build
+echo "== bench/stop_anytime.sh"
+bench/stop_anytime.sh build
 echo "== bench/side_by_side.sh"
 bench/side_by_side.sh build

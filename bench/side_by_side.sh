@@ -67,7 +67,7 @@ keepSet 0 "$wuson" wuson-run.x                      # Wuson_Run
 cp "$build/demo/DxChara.x" DxChara.x                # the demo's own file, for its start-up
 
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER PLATFORM_TEST_SCRIPT PLATFORM_TEST_MULTISAMPLE PLATFORM_NO_PACING LP_NUM_THREADS GDK_SCALE
-export XDG_RUNTIME_DIR=$work MESA_SHADER_CACHE_DISABLE=true
+export XDG_RUNTIME_DIR=$work PLATFORM_TEST_LOCK_FOLDER=$work MESA_SHADER_CACHE_DISABLE=true
 
 # Scenes: file, set (platform), first and last frame (peer), step per frame, camera, near, far.
 # The demo advances 200 ticks a frame; Testwuson's camera is the demo's scaled down 400 times.

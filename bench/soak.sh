@@ -55,7 +55,7 @@ soak() {  # $1: label; the environment chooses the driver
   rm -f last.png rss.txt
   local start end pid
   start=$(date +%s%N)
-  env PLATFORM_NO_PACING=1 PLATFORM_TEST_SCRIPT="$work/soak.script" XDG_RUNTIME_DIR="$work" \
+  env PLATFORM_NO_PACING=1 PLATFORM_TEST_SCRIPT="$work/soak.script" XDG_RUNTIME_DIR="$work" PLATFORM_TEST_LOCK_FOLDER="$work" \
     MESA_SHADER_CACHE_DISABLE=true "$exe" 2>stderr.txt &
   pid=$!
   while kill -0 "$pid" 2>/dev/null; do

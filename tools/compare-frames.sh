@@ -46,7 +46,7 @@ compareRuns() {
   for side in before after; do
     mkdir -p "$work/$name/$side"
     cp "$model" "$work/$name/$side/DxChara.x"
-    (cd "$work/$name/$side" && env XDG_RUNTIME_DIR="$work/$name/$side" PLATFORM_TEST_SCRIPT="$work/script.txt" "$@" \
+    (cd "$work/$name/$side" && env XDG_RUNTIME_DIR="$work/$name/$side" PLATFORM_TEST_LOCK_FOLDER="$work/$name/$side" PLATFORM_TEST_SCRIPT="$work/script.txt" "$@" \
       "$([ $side = before ] && echo "$before" || echo "$after")" 2> stderr.txt) ||
       { echo "compare-frames: $name: the $side demo failed:" >&2; cat "$work/$name/$side/stderr.txt" >&2; exit 2; }
   done

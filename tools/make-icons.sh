@@ -15,7 +15,7 @@ cp "$build/demo/DxChara.x" "$work/"
 cd "$work"
 printf '0 capture first.png\n1 close\n' > script.txt
 unset DISPLAY
-SDL_VIDEODRIVER=offscreen GDK_SCALE=8 XDG_RUNTIME_DIR="$work" PLATFORM_NO_PACING=1 PLATFORM_TEST_SCRIPT="$work/script.txt" \
+SDL_VIDEODRIVER=offscreen GDK_SCALE=8 XDG_RUNTIME_DIR="$work" PLATFORM_TEST_LOCK_FOLDER="$work" PLATFORM_NO_PACING=1 PLATFORM_TEST_SCRIPT="$work/script.txt" \
   MESA_SHADER_CACHE_DISABLE=true "$build/demo/character-demo"
 # The figure's box, then a square as wide as the figure from its top: the
 # head and the chest with its panel, which still read at 32 pixels.

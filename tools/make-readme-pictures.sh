@@ -21,7 +21,7 @@ cd "$work"
   echo "22 close"
 } > script.txt
 unset DISPLAY
-SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" PLATFORM_NO_PACING=1 PLATFORM_TEST_MULTISAMPLE=1 \
+SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work" PLATFORM_TEST_LOCK_FOLDER="$work" PLATFORM_NO_PACING=1 PLATFORM_TEST_MULTISAMPLE=1 \
   PLATFORM_TEST_SCRIPT="$work/script.txt" \
   "$build/demo/character-demo"
 cp first.png "$top/docs/first-frame.png"

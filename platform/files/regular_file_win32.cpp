@@ -33,3 +33,16 @@ std::FILE* files::OpenRegularFile(const char* path, long long& size, std::string
     size = static_cast<long long>(info.st_size);
     return file;
 }
+
+std::FILE* files::CreateRegularFile(const char* path, std::string& why)
+{
+    std::wstring wide = win32::Widen(path);
+    struct _stat64 info;
+    if (_wstat64(wide.c_str(), &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFREG) {
+        why = "not a regular file";
+        return nullptr;
+    }
+    std::FILE* file = _wfopen(wide.c_str(), L"wb");
+    if (!file) why = std::string("cannot open the file (") + std::strerror(errno) + ")";
+    return file;
+}

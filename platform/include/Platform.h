@@ -29,9 +29,12 @@
 // Files
 //   Model and texture files are opened only if they are regular files; a
 //   named pipe or a device is refused without waiting on it. A model file's
-//   16-byte header is checked before the rest is read, a text body holds no
-//   zero byte, and a compressed one may inflate to at most 64 times its size
-//   (at least 64 MiB, at most 1 GiB), so a small file cannot cost a gigabyte.
+//   16-byte header is checked before the rest is read, and the rest as it is
+//   read (a text body holds no zero byte, a binary one is whole tokens, a
+//   compressed one whole blocks, none claiming more bytes than the file has),
+//   so a file is read only as far as it can be a model, whatever its size. A
+//   compressed body may inflate to at most 64 times its size (at least
+//   64 MiB, at most 1 GiB), so a small file cannot cost a gigabyte.
 //   Numbers that are not finite (NaN, infinity, Microsoft's "1.#QNAN0",
 //   "1.#IND00", "1.#INF00") or beyond a float's range are decided by what
 //   they are for: in positions, frame matrices, skin weights and offsets and
@@ -67,6 +70,12 @@
 //   exactly, then ignoring case; a name that is not UTF-8 also read as
 //   Windows-1252. Nothing outside that folder is opened. A texture that is
 //   not found or not decodable is reported once; its material draws untextured.
+//   An image's size is read from its header before it is decoded. One of
+//   more than 8192 x 8192 pixels is not decoded at all (untextured); one
+//   larger than the driver takes (GL_MAX_TEXTURE_SIZE), or than what is left
+//   of the 256 MiB of GPU memory a model's textures may take together (RGBA
+//   with mipmaps: one 4096 x 4096 texture takes 85 MiB), is drawn halved as
+//   often as it takes to fit, and says so once.
 //
 // Anti-aliasing
 //   Chosen by the renderer, not by what the system offers. On a GPU, frames
@@ -81,10 +90,25 @@
 //   The program always draws a 640x480 picture. If the window manager gives
 //   the window another size (tiling managers do), or in full screen, the
 //   picture is drawn as large as fits, its shape kept, centred, with the rest
-//   of the window in the background colour. On a high-density desktop the
-//   window opens larger by the desktop's scale factor (on X11: GDK_SCALE, or
-//   the Xft.dpi resource over 96) and the picture is drawn at the full
-//   resolution of its pixels.
+//   of the window in the background colour; never larger than the driver
+//   draws (GL_MAX_VIEWPORT_DIMS, GL_MAX_RENDERBUFFER_SIZE), the rest bars.
+//   The window's maximum size is those limits; a window forced to more
+//   pixels than the driver's largest viewport is asked back, and its frames
+//   are drawn but not shown until it is (said once). On a high-density
+//   desktop the window opens larger by the desktop's scale factor (on X11:
+//   GDK_SCALE, or the Xft.dpi resource over 96) and the picture is drawn at
+//   the full resolution of its pixels.
+//
+// Single copy
+//   One copy of a program runs per user: InitPlatform refuses a second. The
+//   lock is a file named after the executable in the user's own places,
+//   found from the uid and the user database, never from the environment,
+//   so a desktop, an ssh session, a cron job and sudo -E of one user all
+//   meet on it: /run/user/UID (while the user has a session) and the cache
+//   folder in the user's home (named with the host, so machines sharing a
+//   home count their own copies), each used only when no one else can write
+//   in it. Where neither can hold it the program runs without the check and
+//   says so once. On Windows it is in %LOCALAPPDATA%.
 //
 // In a browser
 //   The same program runs as a page (emscripten): the window is the page's
@@ -128,6 +152,9 @@
 //   PLATFORM_TEST_SCRIPT=FILE, for end-to-end tests only: scripted key
 //   presses, window close and frame captures by frame number (the format is
 //   in platform/testscript/test_script.h).
+//   PLATFORM_TEST_LOCK_FOLDER=DIR, for tests only: the single-copy lock in
+//   DIR (a folder only this user can write in) instead of the user's own
+//   places, so tests can run copies side by side (POSIX systems).
 //   PLATFORM_TEST_MULTISAMPLE=1 or 0, for tests only: take the multisampled
 //   path (1) or the direct one (0) whatever the renderer, read at
 //   InitPlatform; so tests on a software rasteriser reach a GPU's path.
@@ -136,8 +163,9 @@
 //   Module.platformFrameGate, a function returning a promise, is waited for
 //   instead of the animation frame (tests step frames with it).
 //   SDL_VIDEODRIVER=offscreen (SDL's own variable) draws with no display at
-//   all, unseen (tests, benchmarks). Without it InitPlatform needs a display
-//   and fails when none answers, rather than run on where no one sees it.
+//   all, unseen (tests, benchmarks). Without it (unset or empty) InitPlatform
+//   needs a display and fails when none answers, rather than run on where no
+//   one sees it.
 #pragma once
 
 // ---- Plain value types ------------------------------------------------------
@@ -179,7 +207,7 @@ constexpr int AnimationSourceSelf = -1;
 int ChangeWindowMode(bool windowed);
 // Make the next InitPlatform draw unseen, for a program that makes pictures rather than shows them (a model tool's preview): exactly 640x480, never shown (SDL's offscreen driver, which needs no display; on Windows, which lacks it, a hidden window), no single-copy lock (it may run beside another copy or the program itself), no pacing, no signal handling; before InitPlatform only, for that run alone. 0, or -1 when refused.
 int ChangeToOffscreen();
-// Open the 640x480 window with its GL context, input and model system. 0, or -1 (no display, GL below 3.3 or no WebGL 2, another copy running, no private folder for the single-copy lock: the diagnostic says which).
+// Open the 640x480 window with its GL context, input and model system; one copy per user (see Single copy). 0, or -1 (no display, GL below 3.3 or no WebGL 2, another copy running: the diagnostic says which).
 int InitPlatform();
 // Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT/SIGHUP came (and from then on), or when not initialised.
 int ProcessMessages();

@@ -10,16 +10,17 @@
 #endif
 #include <stb_image_write.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "diagnostics/log.h"
+#include "files/regular_file.h"
 
 namespace testscript {
 namespace {
@@ -52,13 +53,56 @@ long messageCalls = 0;        // ProcessMessages calls so far
 long presents = 0;            // PresentFrame calls so far
 std::vector<unsigned char> pixels;
 
+// Far beyond any test's script (100,000 frames of soak take 2 MB).
+constexpr long long MaxScriptSize = 64LL << 20;
+
+// The script's text, read under the library's rules for the files it reads:
+// a regular file (a named pipe is not waited on), of a bounded size.
+bool ReadScript(const std::string& path, std::string& text)
+{
+    long long size = 0;
+    std::string why;
+    std::FILE* file = files::OpenRegularFile(path.c_str(), size, why);
+    if (file && size > MaxScriptSize) why = "larger than 64 MiB, too large for a test script";
+    if (file && why.empty()) {
+        text.resize(static_cast<size_t>(size));
+        text.resize(std::fread(&text[0], 1, text.size(), file));
+        if (std::ferror(file)) why = std::string("cannot read the file (") + std::strerror(errno) + ")";
+    }
+    if (file) std::fclose(file);
+    if (why.empty()) return true;
+    PlatformLog("test script %s: %s", path.c_str(), why.c_str());
+    return false;
+}
+
+// Writes `write`'s output to `path` under the library's rules for the files
+// it writes (a regular file; a named pipe or a device is refused without
+// waiting), saying once per file what went wrong.
+template <typename Write>
+void WriteTestFile(const char* what, const std::string& path, Write write)
+{
+    std::string why;
+    std::FILE* file = files::CreateRegularFile(path.c_str(), why);
+    if (file) {
+        errno = 0;
+        bool written = write(file) && std::fflush(file) == 0 && !std::ferror(file);
+        int error = errno;
+        if (std::fclose(file) != 0 && written) error = errno, written = false;
+        if (!written) why = error ? std::strerror(error) : "the data could not be written whole";
+    }
+    if (!why.empty()) PlatformLog("test script: cannot write %s %s: %s", what, path.c_str(), why.c_str());
+}
+
+void WriteToFile(void* context, void* data, int size)
+{
+    std::fwrite(data, 1, static_cast<size_t>(size), static_cast<std::FILE*>(context));
+}
+
 bool Parse(const std::string& path)
 {
-    std::ifstream in(path);
-    if (!in) {
-        PlatformLog("test script %s: cannot be read", path.c_str());
-        return false;
-    }
+    std::string text;
+    if (!ReadScript(path, text)) return false;
+    std::istringstream in(text);
     std::string line;
     long lineNumber = 0, lastFrame = 0;
     while (std::getline(in, line)) {
@@ -142,8 +186,9 @@ void BeforePresent(int width, int height)
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         stbi_flip_vertically_on_write(1);
-        if (!stbi_write_png(a.file.c_str(), width, height, 4, pixels.data(), width * 4))
-            PlatformLog("test script: cannot write capture %s", a.file.c_str());
+        WriteTestFile("capture", a.file, [&](std::FILE* file) {
+            return stbi_write_png_to_func(WriteToFile, file, width, height, 4, pixels.data(), width * 4) != 0;
+        });
     }
 }
 
@@ -155,10 +200,10 @@ void AfterPresent()
         if (a.frame > presents) break;
         if (a.frame < presents) continue;
         auto now = std::chrono::system_clock::now().time_since_epoch();
-        if (FILE* f = std::fopen(a.file.c_str(), "w")) {
-            std::fprintf(f, "%lld\n", (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-            std::fclose(f);
-        }
+        WriteTestFile("stamp", a.file, [&](std::FILE* file) {
+            return std::fprintf(file, "%lld\n",
+                                (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()) > 0;
+        });
     }
     ++presents;
 }

@@ -16,7 +16,11 @@
 // Key and close actions enter SDL's event queue like real ones, so they go
 // through the same message processing. Without the variable nothing happens
 // and nothing is read. A script that cannot be read or parsed stops
-// InitPlatform with a diagnostic, so a broken test fails loudly.
+// InitPlatform with a diagnostic, so a broken test fails loudly. The script
+// is read, and captures and stamps written, under the library's file rules:
+// regular files only (a named pipe is never waited on, a device never
+// written); a capture or stamp that cannot be written says so, and the run
+// goes on.
 #pragma once
 
 namespace testscript {

@@ -1,5 +1,6 @@
 // instance_lock_posix.cpp: the single-copy lock on POSIX systems, an
-// exclusive flock() on the lock file (see instance_lock.h).
+// exclusive flock() on the lock file in each of the user's places (see
+// instance_lock.h).
 #include "window/instance_lock.h"
 #include "window/instance_lock_backend.h"
 
@@ -18,6 +19,10 @@
 namespace window {
 namespace {
 
+// For tests alone: the one folder the lock lives in, so that tests can run
+// copies of a program side by side, each test with a lock of its own.
+constexpr const char* TestFolderVariable = "PLATFORM_TEST_LOCK_FOLDER";
+
 std::string ProgramName()
 {
     char path[4096];
@@ -33,54 +38,60 @@ std::string ProgramName()
     return "platform-program";
 }
 
-// A folder the lock may live in: absolute, and only this user can write in
-// it, so no one else can plant a file or a link under the lock's name first.
-bool PrivateFolder(const std::string& folder)
+// Why `folder` cannot hold the lock, "" when it can: it must be absolute, a
+// folder, this user's, and only this user may write in it, so that no one
+// else can plant a file or a link under the lock's name first.
+std::string NotPrivate(const std::string& folder)
 {
     struct stat info;
-    return !folder.empty() && folder[0] == '/' && stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
-           access(folder.c_str(), W_OK | X_OK) == 0;
+    if (folder.empty() || folder[0] != '/') return "'" + folder + "' is not an absolute path";
+    if (stat(folder.c_str(), &info) != 0) return folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode)) return folder + " is not a folder";
+    if (info.st_uid != getuid()) return folder + " belongs to another user";
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) return "others can write in " + folder;
+    if (access(folder.c_str(), W_OK | X_OK) != 0) return folder + " cannot be written in";
+    return "";
 }
 
-std::string Variable(const char* name)
+// The host's name, for a lock file in a home folder that other machines may
+// share (over NFS, where flock reaches every machine): each machine counts
+// its own copies.
+std::string HostName()
 {
-    const char* value = std::getenv(name);
-    return value ? value : "";
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return "";
+    for (char* c = name; *c; ++c)
+        if (*c == '/') *c = '_';
+    return name;
 }
 
-// The user's cache folder ($XDG_CACHE_HOME, else ~/.cache, made if missing).
-std::string CacheFolder()
+// The lock files in the user's places, from the uid and the user database
+// alone: never from the environment, which differs between a desktop, an
+// ssh session, a cron job or sudo -E of one user. The runtime folder
+// systemd-logind keeps while the user has a session (on tmpfs), and the
+// cache folder in the home the user database names (made if missing).
+void UserLockFiles(std::vector<std::string>& paths, std::string& problems)
 {
-    std::string cache = Variable("XDG_CACHE_HOME");
-    if (!cache.empty() && cache[0] == '/') return cache;
-    std::string home = Variable("HOME");
+    const std::string name = ProgramName();
+    auto consider = [&](const std::string& folder, const std::string& file) {
+        std::string why = NotPrivate(folder);
+        if (why.empty())
+            paths.push_back(folder + "/" + file);
+        else
+            problems += (problems.empty() ? "" : "; ") + why;
+    };
+    consider("/run/user/" + std::to_string(getuid()), name + ".lock");
+    const passwd* user = getpwuid(getuid());
+    std::string home = user && user->pw_dir ? user->pw_dir : "";
     if (home.empty() || home[0] != '/') {
-        const passwd* user = getpwuid(getuid());
-        home = user && user->pw_dir ? user->pw_dir : "";
+        problems += (problems.empty() ? "" : "; ") + std::string("uid ") + std::to_string(getuid()) +
+                    " has no home folder in the user database";
+        return;
     }
-    if (home.empty() || home[0] != '/') return "";
-    cache = home + "/.cache";
+    std::string cache = (home == "/" ? "" : home) + "/.cache";
     mkdir(cache.c_str(), 0700);  // fails harmlessly when it exists
-    return cache;
-}
-
-// Opens (creating it if need be) the lock file in the first private folder
-// that can hold it: $XDG_RUNTIME_DIR, or the user's cache folder. A runtime
-// folder that looks usable may still refuse files (/proc, a read-only
-// mount); the next one is tried then. -1 when none can.
-int OpenLockFile(std::string& path)
-{
-    std::string name = ProgramName();
-    for (const std::string& folder : {Variable("XDG_RUNTIME_DIR"), CacheFolder()}) {
-        if (!PrivateFolder(folder)) continue;
-        path = folder + "/" + name + ".lock";
-        // O_NOFOLLOW: even in a private folder, a link is not ours to follow.
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd >= 0) return fd;
-    }
-    path.clear();
-    return -1;
+    std::string host = HostName();
+    consider(cache, name + (host.empty() ? "" : "@" + host) + ".lock");
 }
 
 // Who holds the lock, as its holder wrote it; 0 when unknown.
@@ -94,26 +105,29 @@ long HolderPid(int fd)
 
 }  // namespace
 
-std::string LockFilePath()
+std::vector<std::string> LockFilePaths(std::string& problems)
 {
-    std::string path;
-    int fd = OpenLockFile(path);
-    if (fd >= 0) close(fd);
-    return path;
+    problems.clear();
+    std::vector<std::string> paths;
+    if (const char* test = std::getenv(TestFolderVariable)) {
+        std::string why = NotPrivate(test);
+        if (why.empty())
+            paths.push_back(std::string(test) + "/" + ProgramName() + ".lock");
+        else
+            problems = why;
+        return paths;
+    }
+    UserLockFiles(paths, problems);
+    return paths;
 }
 
 backend::Attempt backend::TryLock(const std::string& path)
 {
     Attempt attempt;
-    if (path.empty()) {
-        attempt.error = "no private folder can hold the single-copy lock file (XDG_RUNTIME_DIR and the cache "
-                        "folder in HOME are missing, shared or read-only)";
-        return attempt;
-    }
     // O_NOFOLLOW: even in a private folder, a link is not ours to follow.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        attempt.error = "cannot open the single-copy lock file " + path + ": " + std::strerror(errno);
+        attempt.error = "cannot open " + path + ": " + std::strerror(errno);
         return attempt;
     }
     int result;

@@ -44,9 +44,10 @@ long HolderPid(const std::wstring& path)
 
 }  // namespace
 
-std::string LockFilePath()
+std::vector<std::string> LockFilePaths(std::string& problems)
 {
-    return win32::ProgramDataFolder() + "\\" + win32::ProgramName() + ".lock";
+    problems.clear();
+    return {win32::ProgramDataFolder() + "\\" + win32::ProgramName() + ".lock"};
 }
 
 backend::Attempt backend::TryLock(const std::string& path)
@@ -63,7 +64,7 @@ backend::Attempt backend::TryLock(const std::string& path)
             attempt.heldByAnother = true;
             attempt.holder = HolderPid(widePath);
         } else {
-            attempt.error = "cannot open the single-copy lock file " + path + ": " + SystemMessage(error);
+            attempt.error = "cannot open " + path + ": " + SystemMessage(error);
         }
         return attempt;
     }

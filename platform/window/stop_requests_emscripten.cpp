@@ -3,6 +3,7 @@
 // needs ending in order (it holds nothing outside the page).
 #include "window/stop_requests.h"
 
+void window::ListenForStopRequests() {}
 void window::InstallStopRequests(SDL_Window*) {}
 void window::RemoveStopRequests() {}
 bool window::StopRequestPending() { return false; }

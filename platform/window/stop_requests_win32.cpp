@@ -52,6 +52,8 @@ LRESULT CALLBACK OnWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 
 }  // namespace
 
+void window::ListenForStopRequests() {}
+
 void window::InstallStopRequests(SDL_Window* sdlWindow)
 {
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);

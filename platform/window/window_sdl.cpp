@@ -18,11 +18,11 @@
 // Whatever size the window manager gives the window later, the renderer fits
 // the 640x480 picture into it (render/core/letterbox.h).
 //
-// SIGTERM and SIGINT end the run like the close button: SDL's own handlers
-// (forced on here) turn them into SDL_QUIT; window/stop_requests.h adds
-// SIGHUP (the terminal that started the program closed) and what other
-// systems send instead. A failed start is also shown where a user without a
-// terminal sees it (PlatformShowStartupFailure). A lost X server ends the
+// SIGTERM, SIGINT and SIGHUP (the terminal that started the program closed)
+// end the run like the close button, from the library's first call on, and
+// so do what other systems send instead (window/stop_requests.h). A failed
+// start is also shown where a user without a terminal sees it
+// (PlatformShowStartupFailure). A lost X server ends the
 // program with one line (window/window_system.h).
 //
 // The end-to-end test script (testscript/test_script.h) hooks into
@@ -30,6 +30,7 @@
 // nothing.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -87,6 +88,10 @@ struct WindowState {
     SDL_GLContext context = nullptr;
     int drawableWidth = 0;
     int drawableHeight = 0;
+    // More pixels than the driver draws (render/core/letterbox.h): frames are
+    // not shown until the window is back within its limits.
+    bool beyondDriver = false;
+    bool beyondDriverReported = false;  // said once a run
 
     Pacing pacing = Pacing::Free;
     window::DeadlineTimer timer;
@@ -191,6 +196,38 @@ void UpdateDrawableSize()
     SDL_GL_GetDrawableSize(state.window, &state.drawableWidth, &state.drawableHeight);
 }
 
+// The window's size, in its own coordinates, whose drawable has these pixels.
+void WindowSizeFor(int pixelsWide, int pixelsHigh, int& width, int& height)
+{
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(state.window, &windowWidth, &windowHeight);
+    auto scaled = [](int pixels, int window, int drawable) {
+        return drawable > 0 && window > 0 ? static_cast<int>(static_cast<int64_t>(pixels) * window / drawable) : pixels;
+    };
+    width = scaled(pixelsWide, windowWidth, state.drawableWidth);
+    height = scaled(pixelsHigh, windowHeight, state.drawableHeight);
+}
+
+// A window forced larger than the driver draws (past a window manager, or
+// by one that ignores the maximum size) is asked back to the driver's limits;
+// until it is, its frames are drawn but never shown: presenting so many
+// pixels crashes some drivers (llvmpipe at 32767 x 32767).
+void KeepWithinTheDriver()
+{
+    const render::DrawLimits limits = render::DrawableLimits();
+    state.beyondDriver = render::BeyondDrawLimits(state.drawableWidth, state.drawableHeight, limits);
+    if (!state.beyondDriver) return;
+    const int width = std::min(state.drawableWidth, limits.width), height = std::min(state.drawableHeight, limits.height);
+    if (!state.beyondDriverReported)
+        PlatformLog("ProcessMessages: the window's %d x %d pixels are more than the graphics driver draws (%d x %d at "
+                    "most); it is asked back to %d x %d, and frames are not shown until it is no larger",
+                    state.drawableWidth, state.drawableHeight, limits.width, limits.height, width, height);
+    state.beyondDriverReported = true;
+    int windowWidth = 0, windowHeight = 0;
+    WindowSizeFor(width, height, windowWidth, windowHeight);
+    SDL_SetWindowSize(state.window, windowWidth, windowHeight);
+}
+
 bool VideoDriverIs(const char* name)
 {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -232,6 +269,7 @@ void HandleEvent(const SDL_Event& event)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateDrawableSize();
             render::SetDrawableSize(state.drawableWidth, state.drawableHeight);
+            KeepWithinTheDriver();
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
             ChoosePacing(false);
@@ -305,10 +343,15 @@ bool CreateWindowAndContext()
 // would run on unseen, burning a core and holding the single-copy lock. So
 // unless SDL_VIDEODRIVER asks for one, only drivers that show a window are
 // tried, and no display is an error (SDL then names the drivers it tried).
+// Set but empty (`SDL_VIDEODRIVER= program`, a shell slip) asks for none:
+// SDL would let the empty variable win over a hint of normal priority.
 void ExcludeInvisibleVideoDrivers()
 {
     const char* requested = SDL_getenv("SDL_VIDEODRIVER");
-    if (requested && *requested) return;
+    if (requested && *requested) {
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // a list of an earlier start, in this process, would win
+        return;
+    }
     std::string drivers;
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* name = SDL_GetVideoDriver(i);
@@ -319,7 +362,7 @@ void ExcludeInvisibleVideoDrivers()
         if (!drivers.empty()) drivers += ',';
         drivers += name;
     }
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
 }
 
 // SDL's offscreen driver draws with OpenGL through EGL, which Windows lacks:
@@ -359,6 +402,7 @@ bool RefusedWhileOpen(const char* operation)
 
 int ChangeWindowMode(bool windowed)
 {
+    window::ListenForStopRequests();
     if (RefusedWhileOpen(ChangeWindowModeName)) return -1;
     state.windowed = windowed;
     return 0;
@@ -378,7 +422,12 @@ int InitPlatform()
         return -1;
     }
     // An unseen run makes pictures and shows nothing, so any number may run
-    // beside each other and beside a visible one.
+    // beside each other and beside a visible one; and it keeps the system's
+    // Ctrl+C, having no frame loop to end in order.
+    if (state.offscreen)
+        window::RemoveStopRequests();
+    else
+        window::ListenForStopRequests();
     if (!state.offscreen && !singleCopy.Acquire("InitPlatform")) return FailInit();
     if (!testscript::Load()) return FailInit();
 
@@ -408,7 +457,15 @@ int InitPlatform()
     }
     window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !window::CheckContext()) return FailInit();
+    UpdateDrawableSize();
     if (!state.offscreen) {
+        // A window manager keeps the window within what the driver draws.
+        // Set while the window is hidden: SDL applies a maximum by resizing
+        // the window to the size it knows, which a shown window may have left.
+        const render::DrawLimits limits = render::DrawableLimits();
+        int maxWidth = 0, maxHeight = 0;
+        WindowSizeFor(limits.width, limits.height, maxWidth, maxHeight);
+        if (maxWidth > 0 && maxHeight > 0) SDL_SetWindowMaximumSize(state.window, maxWidth, maxHeight);
         window::InstallStopRequests(state.window);
         SDL_ShowWindow(state.window);
         window::WindowOpened();
@@ -434,6 +491,8 @@ int InitPlatform()
         PlatformLog("InitPlatform: the renderer could not start");
         return FailInit();
     }
+    state.beyondDriverReported = false;
+    KeepWithinTheDriver();
     state.open = true;
     ForgetWindowRefusals();
     return 0;
@@ -460,6 +519,12 @@ int PresentFrame()
     if (!state.open) {
         diagnostics::ReportRefusal({PresentFrameName}, "PresentFrame: the platform is not initialised");
         return -1;
+    }
+    if (state.beyondDriver) {
+        // Nothing is shown, but the loop keeps about its pace and its frame count.
+        if (state.pacing != Pacing::Free) SDL_Delay(1000 / 60);
+        testscript::AfterPresent();
+        return 0;
     }
     render::ResolveFrame();
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);

@@ -20,12 +20,6 @@ bool Fail(std::string& error, size_t offset, const std::string& what)
     return false;
 }
 
-struct Block {
-    size_t at;         // offset of the block header in `data`
-    uint32_t rawSize;  // uncompressed bytes
-    uint32_t packed;   // deflate bytes (after "CK")
-};
-
 // Frees the zlib stream on every way out.
 struct InflateStream {
     z_stream z{};
@@ -49,38 +43,55 @@ struct DeflateStream {
 
 }  // namespace
 
-bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<uint8_t>& out,
-                  std::string& error)
+bool ReadMszipTotal(const uint8_t* data, uint64_t size, uint64_t limit, uint64_t& inflated, std::string& error)
 {
     if (size < 4) return Fail(error, 0, "expected the 4-byte total size of the compressed file");
     uint32_t total = Load32(data);
     if (total < HeaderSize) return Fail(error, 0, "expected a total size of at least 16, found " + std::to_string(total));
-    const uint64_t expected = total - HeaderSize;
-    if (expected > limit)
+    inflated = total - HeaderSize;
+    if (inflated > limit)
         return Fail(error, 0, "expected an inflated size of at most " + std::to_string(limit) + " bytes, found " +
-                                  std::to_string(expected));
+                                  std::to_string(inflated));
+    return true;
+}
+
+bool ReadMszipBlockHeader(const uint8_t* data, size_t pos, uint64_t size, MszipBlock& block, std::string& error)
+{
+    if (size - pos < BlockHeader) return Fail(error, pos, "expected a 6-byte block header");
+    const uint8_t* header = data + pos;
+    MszipBlock b{pos, Load16(header), Load16(header + 2)};
+    if (b.rawSize == 0 || b.rawSize > BlockLimit)
+        return Fail(error, pos, "expected a block size from 1 to 32768, found " + std::to_string(b.rawSize));
+    if (b.packed < 2) return Fail(error, pos + 2, "expected a compressed block size of at least 2");
+    if (header[4] != mszip::Signature[0] || header[5] != mszip::Signature[1])
+        return Fail(error, pos + 4, "expected the block signature 'CK'");
+    b.packed -= 2;
+    // Deflate cannot do better than 258 bytes per 2 bits, so a block
+    // claiming more is lying about its size (and the output bound).
+    if (b.rawSize > (static_cast<uint64_t>(b.packed) + 1) * 1032)
+        return Fail(error, pos, "expected a block size deflate can reach from " + std::to_string(b.packed) +
+                                    " compressed bytes, found " + std::to_string(b.rawSize));
+    if (b.packed > size - pos - BlockHeader)
+        return Fail(error, pos + 2, "expected " + std::to_string(b.packed) + " bytes of compressed data, found " +
+                                        std::to_string(size - pos - BlockHeader));
+    block = b;
+    return true;
+}
+
+bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<uint8_t>& out,
+                  std::string& error)
+{
+    uint64_t expected = 0;
+    if (!ReadMszipTotal(data, size, limit, expected, error)) return false;
 
     // Walk the block headers first, so the claimed size is checked against
     // blocks that exist before the output is allocated.
-    std::vector<Block> blocks;
+    std::vector<MszipBlock> blocks;
     uint64_t sum = 0;
     size_t pos = 4;
     while (pos < size) {
-        if (size - pos < BlockHeader) return Fail(error, pos, "expected a 6-byte block header");
-        Block b{pos, Load16(data + pos), Load16(data + pos + 2)};
-        if (b.rawSize == 0 || b.rawSize > BlockLimit)
-            return Fail(error, pos, "expected a block size from 1 to 32768, found " + std::to_string(b.rawSize));
-        if (b.packed < 2) return Fail(error, pos + 2, "expected a compressed block size of at least 2");
-        if (data[pos + 4] != mszip::Signature[0] || data[pos + 5] != mszip::Signature[1]) return Fail(error, pos + 4, "expected the block signature 'CK'");
-        b.packed -= 2;
-        // Deflate cannot do better than 258 bytes per 2 bits, so a block
-        // claiming more is lying about its size (and the output bound).
-        if (b.rawSize > (static_cast<uint64_t>(b.packed) + 1) * 1032)
-            return Fail(error, pos, "expected a block size deflate can reach from " + std::to_string(b.packed) +
-                                        " compressed bytes, found " + std::to_string(b.rawSize));
-        if (b.packed > size - pos - BlockHeader)
-            return Fail(error, pos + 2, "expected " + std::to_string(b.packed) + " bytes of compressed data, found " +
-                                            std::to_string(size - pos - BlockHeader));
+        MszipBlock b;
+        if (!ReadMszipBlockHeader(data, pos, size, b, error)) return false;
         sum += b.rawSize;
         if (sum > expected)
             return Fail(error, pos, "expected blocks totalling " + std::to_string(expected) +
@@ -97,7 +108,7 @@ bool InflateMszip(const uint8_t* data, size_t size, uint64_t limit, std::vector<
     if (!stream.ready) return Fail(error, 0, "could not start zlib");
     size_t written = 0;
     for (size_t i = 0; i < blocks.size(); ++i) {
-        const Block& b = blocks[i];
+        const MszipBlock& b = blocks[i];
         z_stream& z = stream.z;
         if (inflateReset(&z) != Z_OK) return Fail(error, b.at, "could not reset zlib");
         if (i > 0) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/regular_file.h"
+#include "xfile/body_scan.h"
 #include "xfile/mszip.h"
 #include "xfile/xfile_format.h"
 #include "xfile/xfile_parser.h"
@@ -18,28 +19,14 @@ namespace xfile {
 namespace {
 
 constexpr size_t HeaderSize = header::Size;
-// Far beyond any model: keeps a stray path, or a small compressed file
-// claiming a huge inflated size, from eating memory.
+// Far beyond any model: keeps a stray path from eating memory.
 constexpr long long MaxFileSize = 1LL << 30;
-// MSZIP text and binary models inflate to a few times their size; a file
-// inflating to far more holds mostly filler (a run of blanks or zeros), so
-// beyond a floor that any small model stays under, the inflated size is
-// bounded by the compressed size.
-constexpr uint64_t MaxInflationRatio = 64;
-constexpr uint64_t InflatedFloor = 64ULL << 20;
-// Files are read in pieces this large, so a text body that turns out to hold
-// a zero byte stops the reading there.
+// Files are read in pieces this large, each checked as it arrives (see
+// BodyScan), so a body that cannot be a model stops the reading there.
 constexpr size_t ReadPiece = 1 << 20;
 
 // A 4-byte header field, quoted for a message (it may hold any byte).
 std::string Field(const uint8_t* p) { return "'" + Printable(std::string(reinterpret_cast<const char*>(p), 4)) + "'"; }
-
-// What the header says of the body.
-struct BodyKind {
-    bool text = false;
-    bool compressed = false;
-    bool doubles = false;
-};
 
 // The 16-byte header alone, so a file that is not a model is refused before
 // the rest of it is read.
@@ -72,21 +59,6 @@ bool CheckHeader(const uint8_t* data, size_t size, const std::string& name, Body
     return true;
 }
 
-// Text holds no zero byte. Checked before the text is lexed, so a body of
-// zeros (a truncated download, a disk image) is refused at its first byte
-// instead of being read through as blanks.
-bool CheckText(const uint8_t* body, size_t size, bool inflated, std::string& error)
-{
-    const void* zero = std::memchr(body, 0, size);
-    if (!zero) return true;
-    const uint8_t* at = static_cast<const uint8_t*>(zero);
-    size_t line = 1;
-    for (const uint8_t* p = body; p < at; ++p) line += *p == '\n';
-    error = "line " + std::to_string(line) + (inflated ? " of the inflated text" : "") +
-            ": expected text, found a zero byte";
-    return false;
-}
-
 bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelData& out, std::string& error)
 {
     BodyKind kind;
@@ -97,8 +69,7 @@ bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelD
     size_t bodySize = size - HeaderSize;
     if (kind.compressed) {
         std::string why;
-        uint64_t limit = std::max(InflatedFloor, static_cast<uint64_t>(bodySize) * MaxInflationRatio);
-        if (!InflateMszip(body, bodySize, std::min<uint64_t>(limit, MaxFileSize), inflated, why)) {
+        if (!InflateMszip(body, bodySize, InflationLimit(bodySize), inflated, why)) {
             error = name + ": " + why;
             return false;
         }
@@ -119,8 +90,9 @@ bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelD
 }
 
 // Reads what the file holds into `bytes`: the header first, which is checked
-// before anything else is read, then the rest piece by piece. A text body
-// stops at its first zero byte (which ReadModel then reports).
+// before anything else is read, then the rest piece by piece, each piece
+// checked as it arrives. The whole size is reserved only once the first
+// piece looks like the start of a model.
 bool ReadWhole(std::FILE* file, long long size, const std::string& path, std::vector<uint8_t>& bytes,
                std::string& error)
 {
@@ -133,15 +105,19 @@ bool ReadWhole(std::FILE* file, long long size, const std::string& path, std::ve
         error = path + ": the file is larger than 1 GiB, too large for a model";
         return false;
     }
+    BodyScan scan(kind, size > static_cast<long long>(HeaderSize) ? static_cast<uint64_t>(size) - HeaderSize : 0);
     for (bool first = true;; first = false) {
         size_t at = bytes.size();
         bytes.resize(at + ReadPiece);
         size_t n = std::fread(bytes.data() + at, 1, ReadPiece, file);
         bytes.resize(at + n);
         if (n == 0) break;
-        if (kind.text && !kind.compressed && std::memchr(bytes.data() + at, 0, n)) break;
-        // The whole size only once the first piece looks like a model.
-        if (first) bytes.reserve(static_cast<size_t>(size) + 1);
+        if (!scan.Check(bytes.data() + HeaderSize, bytes.size() - HeaderSize, error)) {
+            error = path + ": " + error;
+            return false;
+        }
+        // Room for the last piece's read too, so the vector never moves.
+        if (first) bytes.reserve(static_cast<size_t>(size) + ReadPiece);
         if (bytes.size() > static_cast<size_t>(MaxFileSize)) {  // grew while being read
             error = path + ": the file is larger than 1 GiB, too large for a model";
             return false;

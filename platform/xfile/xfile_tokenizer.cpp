@@ -4,6 +4,7 @@
 #include "xfile/decimal_number.h"
 #include "xfile/xfile_format.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -334,6 +335,96 @@ bool Tokenizer::ReadTextNumber(double& value, bool& integral, uint64_t& integer)
 
 // ---- Binary -----------------------------------------------------------------
 
+TokenExtent MeasureBinaryToken(const uint8_t* p, size_t available, uint64_t left, bool doubles, uint64_t& length,
+                               std::string& what)
+{
+    if (available < 2) {
+        if (left >= 2) return TokenExtent::NeedMore;
+        what = "expected a 2-byte token code, found 1 byte";
+        return TokenExtent::Malformed;
+    }
+    const uint16_t code = Load16(p);
+    const uint64_t rest = left - 2;  // after the code
+    // The fixed part after the code that says how long the token is.
+    auto needs = [&](uint64_t bytes, const char* missing) {
+        if (rest >= bytes) return true;
+        what = missing;
+        return false;
+    };
+    switch (code) {
+    case binary::Name:
+    case binary::String: {
+        if (!needs(4, "expected a length after the name or string token")) return TokenExtent::Malformed;
+        if (available < 6) return TokenExtent::NeedMore;
+        const uint32_t n = Load32(p + 2);
+        const size_t limit = code == binary::Name ? MaxNameLength : MaxStringLength;
+        if (n > limit) {
+            what = std::string("expected a ") + (code == binary::Name ? "name" : "string") + " of at most " +
+                   std::to_string(limit) + " characters, found a length of " + std::to_string(n);
+            return TokenExtent::Malformed;
+        }
+        if (n > rest - 4) {
+            what = "expected " + std::to_string(n) + " bytes of text, found " + std::to_string(rest - 4);
+            return TokenExtent::Malformed;
+        }
+        length = 6 + n;
+        if (code == binary::Name) return TokenExtent::Measured;
+        // Files end a string with a 2-byte ';' or ',' token; the published
+        // table says a DWORD, so the two zero bytes of that form belong to
+        // it too. Deciding that takes the 4 bytes after the text.
+        const uint64_t after = left - length;
+        if (available < length + std::min<uint64_t>(after, 4)) return TokenExtent::NeedMore;
+        if (after >= 2 && (Load16(p + length) == binary::Semicolon || Load16(p + length) == binary::Comma)) {
+            length += 2;
+            if (after >= 4 && Load16(p + length) == 0) length += 2;
+        }
+        return TokenExtent::Measured;
+    }
+    case binary::Integer:
+        if (!needs(4, "expected a 4-byte integer")) return TokenExtent::Malformed;
+        length = 6;
+        return TokenExtent::Measured;
+    case binary::Guid:
+        if (!needs(16, "expected a 16-byte GUID")) return TokenExtent::Malformed;
+        length = 18;
+        return TokenExtent::Measured;
+    case binary::IntegerList:
+    case binary::FloatList: {
+        if (!needs(4, "expected a list length")) return TokenExtent::Malformed;
+        if (available < 6) return TokenExtent::NeedMore;
+        const uint64_t n = Load32(p + 2);
+        const uint64_t size = code == binary::IntegerList ? 4 : (doubles ? 8 : 4);
+        if (n * size > rest - 4) {
+            what = "expected " + std::to_string(n) + " list entries, the data holds " + std::to_string((rest - 4) / size);
+            return TokenExtent::Malformed;
+        }
+        length = 6 + n * size;
+        return TokenExtent::Measured;
+    }
+    case binary::OpenBrace:
+    case binary::CloseBrace:
+    case binary::OpenParen:
+    case binary::CloseParen:
+    case binary::OpenBracket:
+    case binary::CloseBracket:
+    case binary::OpenAngle:
+    case binary::CloseAngle:
+    case binary::Dot:
+    case binary::Comma:
+    case binary::Semicolon:
+    case binary::Template:
+        length = 2;
+        return TokenExtent::Measured;
+    default:
+        if (code >= binary::FirstType && code <= binary::LastType) {
+            length = 2;
+            return TokenExtent::Measured;
+        }
+        what = "expected a token, found the unknown code " + std::to_string(code);
+        return TokenExtent::Malformed;
+    }
+}
+
 bool Tokenizer::NextBinary(Token& token)
 {
     listLeft_ = 0;
@@ -343,59 +434,25 @@ bool Tokenizer::NextBinary(Token& token)
         token.kind = TokenKind::End;
         return true;
     }
-    if (left < 2) return Fail("expected a 2-byte token code, found 1 byte");
-    uint16_t code = Load16(pos_);
-    pos_ += 2;
-    left -= 2;
+    uint64_t length = 0;
+    std::string what;
+    if (MeasureBinaryToken(pos_, left, left, doubles_, length, what) != TokenExtent::Measured) return Fail(what);
+    const uint16_t code = Load16(pos_);
+    const uint8_t* payload = pos_ + 2;
+    pos_ += length;
     switch (code) {
     case binary::Name:
-    case binary::String: {
-        if (left < 4) return Fail("expected a length after the name or string token");
-        uint32_t n = Load32(pos_);
-        size_t limit = code == binary::Name ? MaxNameLength : MaxStringLength;
-        if (n > limit)
-            return Fail(std::string("expected a ") + (code == binary::Name ? "name" : "string") + " of at most " +
-                        std::to_string(limit) + " characters, found a length of " + std::to_string(n));
-        if (n > left - 4) return Fail("expected " + std::to_string(n) + " bytes of text, found " +
-                                      std::to_string(left - 4));
-        token.text = std::string_view(reinterpret_cast<const char*>(pos_ + 4), n);
-        pos_ += 4 + n;
-        if (code == binary::Name) {
-            token.kind = TokenKind::Name;
-            return true;
-        }
-        token.kind = TokenKind::String;
-        // Files end a string with a 2-byte ';' or ',' token; the published
-        // table says a DWORD, so also swallow the two zero bytes of that form.
-        if (end_ - pos_ >= 2 && (Load16(pos_) == binary::Semicolon || Load16(pos_) == binary::Comma)) {
-            pos_ += 2;
-            if (end_ - pos_ >= 2 && Load16(pos_) == 0) pos_ += 2;
-        }
+    case binary::String:
+        token.kind = code == binary::Name ? TokenKind::Name : TokenKind::String;
+        token.text = std::string_view(reinterpret_cast<const char*>(payload + 4), Load32(payload));
         return true;
-    }
     case binary::Integer:
-        if (left < 4) return Fail("expected a 4-byte integer");
         token.kind = TokenKind::Integer;
-        token.number = Load32(pos_);
-        pos_ += 4;
+        token.number = Load32(payload);
         return true;
-    case binary::Guid:
-        if (left < 16) return Fail("expected a 16-byte GUID");
-        token.kind = TokenKind::Guid;
-        pos_ += 16;
-        return true;
-    case binary::IntegerList:
-    case binary::FloatList: {
-        if (left < 4) return Fail("expected a list length");
-        uint64_t n = Load32(pos_);
-        uint64_t size = code == binary::IntegerList ? 4 : (doubles_ ? 8 : 4);
-        if (n * size > left - 4)
-            return Fail("expected " + std::to_string(n) + " list entries, the data holds " +
-                        std::to_string((left - 4) / size));
-        token.kind = code == binary::IntegerList ? TokenKind::IntegerList : TokenKind::FloatList;
-        pos_ += 4 + n * size;
-        return true;
-    }
+    case binary::Guid: token.kind = TokenKind::Guid; return true;
+    case binary::IntegerList: token.kind = TokenKind::IntegerList; return true;
+    case binary::FloatList: token.kind = TokenKind::FloatList; return true;
     case binary::OpenBrace: token.kind = TokenKind::OpenBrace; return true;
     case binary::CloseBrace: token.kind = TokenKind::CloseBrace; return true;
     case binary::OpenParen: token.kind = TokenKind::OpenParen; return true;
@@ -408,12 +465,7 @@ bool Tokenizer::NextBinary(Token& token)
     case binary::Comma: token.kind = TokenKind::Comma; return true;
     case binary::Semicolon: token.kind = TokenKind::Semicolon; return true;
     case binary::Template: token.kind = TokenKind::Template; return true;
-    default:
-        if (code >= binary::FirstType && code <= binary::LastType) {
-            token.kind = TokenKind::TypeWord;
-            return true;
-        }
-        return Fail("expected a token, found the unknown code " + std::to_string(code));
+    default: token.kind = TokenKind::TypeWord; return true;  // measured, so one of the type words
     }
 }
 
@@ -443,26 +495,22 @@ bool Tokenizer::ReadBinaryNumber(double& value, bool& integral, uint64_t& intege
             pos_ += 2;
             continue;
         }
-        if (code == binary::Integer) {
-            if (left < 6) return Fail("expected a 4-byte integer");
-            integer = Load32(pos_ + 2);
-            value = static_cast<double>(integer);
-            integral = true;
-            pos_ += 6;
-            return true;
-        }
-        if (code == binary::IntegerList || code == binary::FloatList) {
-            if (left < 6) return Fail("expected a list length");
-            uint64_t n = Load32(pos_ + 2);
-            bool floats = code == binary::FloatList;
-            uint64_t size = floats && doubles_ ? 8 : 4;
-            if (n * size > left - 6)
-                return Fail("expected " + std::to_string(n) + " list entries, the data holds " +
-                            std::to_string((left - 6) / size));
-            listPtr_ = pos_ + 6;
-            listLeft_ = static_cast<uint32_t>(n);
-            listFloats_ = floats;
-            pos_ = listPtr_ + n * size;
+        if (code == binary::Integer || code == binary::IntegerList || code == binary::FloatList) {
+            uint64_t length = 0;
+            std::string what;
+            if (MeasureBinaryToken(pos_, left, left, doubles_, length, what) != TokenExtent::Measured)
+                return Fail(what);
+            const uint8_t* token = pos_;
+            pos_ += length;
+            if (code == binary::Integer) {
+                integer = Load32(token + 2);
+                value = static_cast<double>(integer);
+                integral = true;
+                return true;
+            }
+            listPtr_ = token + 6;
+            listLeft_ = Load32(token + 2);
+            listFloats_ = code == binary::FloatList;
             continue;
         }
         Token found;

@@ -52,6 +52,19 @@ struct Token {
 // in the file (binary names may hold any byte) stays one line.
 std::string Printable(std::string_view text);
 
+// How far one binary token reaches, code and payload: what the tokenizer
+// steps by, and what a reader checks a body by while it is still arriving.
+enum class TokenExtent {
+    Measured,   // `length` bytes from the code on, all within the body
+    NeedMore,   // more of the body must be at hand to tell
+    Malformed,  // no token of the body can be this: `what` says why
+};
+// The token at `p`, of which `available` bytes are at hand, out of `left`
+// that remain in the body (available <= left, left > 0). Only the part that
+// gives the length is read: a list's entries need not be at hand.
+TokenExtent MeasureBinaryToken(const uint8_t* p, size_t available, uint64_t left, bool doubles, uint64_t& length,
+                               std::string& what);
+
 class Tokenizer {
 public:
     enum class Encoding { Text, Binary };

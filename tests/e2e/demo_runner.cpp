@@ -9,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -94,14 +95,32 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
     return env;
 }
 
-pid_t Spawn(const std::string& workDir, const std::vector<std::string>& extraEnv, const std::string& errFile)
+pid_t Spawn(const std::string& workDir, const std::vector<std::string>& extraEnv, const std::string& errFile,
+            std::string exe = DemoExecutable(), int uid = -1, bool holdStopRequests = false)
 {
     std::vector<std::string> env = ChildEnvironment(extraEnv);
-    std::string exe = DemoExecutable();
+    // Blocked here, around the fork, so that the child has them blocked from
+    // its first instruction: a signal sent the moment fork returns waits.
+    sigset_t stops, ours;
+    sigemptyset(&stops);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stops, signal);
+    if (holdStopRequests) sigprocmask(SIG_BLOCK, &stops, &ours);
     pid_t pid = fork();
+    if (holdStopRequests && pid != 0) sigprocmask(SIG_SETMASK, &ours, nullptr);
     if (pid == 0) {
         if (chdir(workDir.c_str()) != 0) _exit(120);
-        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = -1;
+        if (!errFile.empty()) {
+            err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        } else {  // a pipe whose reader is gone
+            int ends[2];
+            if (pipe(ends) != 0) _exit(123);
+            close(ends[0]);
+            err = ends[1];
+        }
+        if (uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(uid)) != 0 ||
+                         setuid(static_cast<uid_t>(uid)) != 0))
+            _exit(122);
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
@@ -180,13 +199,29 @@ std::vector<std::string> ScriptedEnvironment(const std::string& workDir, const s
 {
     std::string scriptFile = workDir + "/script.txt";
     std::ofstream(scriptFile) << script;
-    return {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_NO_PACING=1",
-            "PLATFORM_TEST_SCRIPT=" + scriptFile};
+    return {"SDL_VIDEODRIVER=offscreen", "XDG_RUNTIME_DIR=" + workDir, "PLATFORM_TEST_LOCK_FOLDER=" + workDir,
+            "PLATFORM_NO_PACING=1", "PLATFORM_TEST_SCRIPT=" + scriptFile};
 }
 
 pid_t SpawnDemo(const std::string& workDir, const std::vector<std::string>& environment)
 {
     return Spawn(workDir, environment, workDir + "/stderr.txt");
+}
+
+pid_t SpawnDemoWithoutStderrReader(const std::string& workDir, const std::vector<std::string>& environment)
+{
+    return Spawn(workDir, environment, "");
+}
+
+pid_t SpawnDemoHoldingStopRequests(const std::string& workDir, const std::vector<std::string>& environment)
+{
+    return Spawn(workDir, environment, workDir + "/stderr.txt", DemoExecutable(), -1, true);
+}
+
+pid_t SpawnProgram(const std::string& program, const std::string& workDir, const std::vector<std::string>& environment,
+                   int uid)
+{
+    return Spawn(workDir, environment, workDir + "/stderr.txt", program, uid);
 }
 
 RunResult RunDemo(const std::string& workDir, const std::vector<std::string>& environment, int timeoutSeconds)
@@ -275,8 +310,9 @@ VirtualDisplay::~VirtualDisplay()
 pid_t VirtualDisplay::StartDemo(const std::string& workDir, const std::string& runtimeDir,
                                 const std::vector<std::string>& environment)
 {
-    std::vector<std::string> env = {"DISPLAY=" + name_,
-                                    "XDG_RUNTIME_DIR=" + (runtimeDir.empty() ? workDir : runtimeDir)};
+    const std::string lockFolder = runtimeDir.empty() ? workDir : runtimeDir;
+    std::vector<std::string> env = {"DISPLAY=" + name_, "XDG_RUNTIME_DIR=" + lockFolder,
+                                    "PLATFORM_TEST_LOCK_FOLDER=" + lockFolder};
     env.insert(env.end(), environment.begin(), environment.end());
     return Spawn(workDir, env, workDir + "/stderr.txt");
 }
@@ -295,6 +331,18 @@ void VirtualDisplay::Resize(unsigned long window, int width, int height)
     // At the top-left corner: a window partly off the screen cannot be captured.
     XMoveResizeWindow(d, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XSync(d, False);
+}
+
+bool VirtualDisplay::Size(unsigned long window, int& width, int& height)
+{
+    Display* d = static_cast<Display*>(display_);
+    Window root;
+    int x = 0, y = 0;
+    unsigned int w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(d, window, &root, &x, &y, &w, &h, &border, &depth)) return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
 namespace {

@@ -44,6 +44,17 @@ std::vector<std::string> ScriptedEnvironment(const std::string& workDir, const s
 // settings (DISPLAY, WAYLAND_DISPLAY, SDL_VIDEODRIVER) plus `environment`;
 // its stderr goes to workDir/stderr.txt. Its pid.
 pid_t SpawnDemo(const std::string& workDir, const std::vector<std::string>& environment);
+// SpawnDemo with stderr a pipe whose reader has gone (as in `demo | head -1`
+// once head has ended).
+pid_t SpawnDemoWithoutStderrReader(const std::string& workDir, const std::vector<std::string>& environment);
+// SpawnDemo with SIGTERM, SIGINT and SIGHUP blocked from its first
+// instruction on, so that one sent at once waits, pending, until the program
+// takes it: a stop request that came before anything of the program ran.
+pid_t SpawnDemoHoldingStopRequests(const std::string& workDir, const std::vector<std::string>& environment);
+// SpawnDemo for another program (a copy of the demo under a name of its
+// own) and, given a uid (the caller being root), as that user.
+pid_t SpawnProgram(const std::string& program, const std::string& workDir, const std::vector<std::string>& environment,
+                   int uid = -1);
 // SpawnDemo, then waits for the exit.
 RunResult RunDemo(const std::string& workDir, const std::vector<std::string>& environment, int timeoutSeconds = 120);
 
@@ -67,6 +78,8 @@ public:
     // Moves the window to the top-left corner and gives it another size, as a
     // tiling window manager does whatever the window's size hints say.
     void Resize(unsigned long window, int width, int height);
+    // The window's size now; false when there is no such window.
+    bool Size(unsigned long window, int& width, int& height);
     // Waits until the process with this pid has a mapped window; 0 if none came.
     unsigned long WaitForWindow(pid_t pid, int timeoutMs = 20000);
     void Key(unsigned long window, const char* keysym, bool down);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "demo_runner.h"
+#include "picture.h"
 
 namespace e2e {
 namespace {
@@ -49,8 +50,15 @@ RunResult TwoAnimationSets(const std::string& dir) { return WithModel(dir, "no_s
 RunResult NoBasePoint(const std::string& dir) { return WithModel(dir, "no_basepoint.x"); }
 RunResult MissingTexture(const std::string& dir) { return WithModel(dir, "missing_texture.x"); }
 
+// A texture of 65536 x 2 pixels: wider than any driver takes.
+RunResult WideTexture(const std::string& dir)
+{
+    CopyFile(FixturePath("wide.png"), dir + "/wide.png");
+    return WithModel(dir, "wide_texture.x");
+}
+
 // A first copy runs (and has drawn a frame) while a second starts with the
-// same runtime folder, where the single-copy lock lives.
+// same folder for the single-copy lock.
 RunResult SecondCopy(const std::string& dir)
 {
     std::string first = dir + "/first", second = dir + "/second";
@@ -60,7 +68,7 @@ RunResult SecondCopy(const std::string& dir)
     std::vector<std::string> secondEnv = ScriptedEnvironment(second, TwoFrames);
     for (auto* env : {&firstEnv, &secondEnv})
         for (std::string& e : *env)
-            if (e.rfind("XDG_RUNTIME_DIR=", 0) == 0) e = "XDG_RUNTIME_DIR=" + dir;
+            if (e.rfind("PLATFORM_TEST_LOCK_FOLDER=", 0) == 0) e = "PLATFORM_TEST_LOCK_FOLDER=" + dir;
     pid_t holder = SpawnDemo(first, firstEnv);
     for (int i = 0; i < 6000 && ReadFile(first + "/running.txt").empty(); ++i) usleep(10000);
     RunResult result = RunDemo(second, secondEnv);
@@ -69,8 +77,14 @@ RunResult SecondCopy(const std::string& dir)
     return result;
 }
 
-// Nothing to show a window on: no DISPLAY, no Wayland, no driver asked for.
-RunResult NoDisplay(const std::string& dir) { return RunDemo(dir, {"XDG_RUNTIME_DIR=" + dir}, 10); }
+// Nothing to show a window on: no DISPLAY, no Wayland, no driver asked for,
+// SDL_VIDEODRIVER unset or set but empty (a shell slip).
+RunResult NoDisplay(const std::string& dir)
+{
+    RunResult unset = RunDemo(dir, {"XDG_RUNTIME_DIR=" + dir, "PLATFORM_TEST_LOCK_FOLDER=" + dir}, 10);
+    RunResult empty = RunDemo(dir, {"SDL_VIDEODRIVER=", "XDG_RUNTIME_DIR=" + dir, "PLATFORM_TEST_LOCK_FOLDER=" + dir}, 10);
+    return {unset.exitCode == empty.exitCode ? unset.exitCode : -2000, unset.errorOutput + empty.errorOutput};
+}
 
 // Mesa told to offer nothing above OpenGL 3.0, as an old driver would.
 RunResult OldOpenGL(const std::string& dir)
@@ -91,15 +105,48 @@ RunResult NotFiniteMatrix(const std::string& dir) { return WithModel(dir, "not_f
 RunResult NotFiniteNormals(const std::string& dir) { return WithModel(dir, "not_finite_normals.x"); }
 RunResult OverflowingPose(const std::string& dir) { return WithModel(dir, "overflowing_pose.x"); }
 
-// No runtime folder and a home (and so a cache folder) that holds no files.
+// No folder that could hold the lock: /proc passes every look from outside
+// (for root even the permissions), yet holds no files.
 RunResult NoPrivateFolder(const std::string& dir)
 {
     std::vector<std::string> env = ScriptedEnvironment(dir, TwoFrames);
     for (std::string& e : env)
-        if (e.rfind("XDG_RUNTIME_DIR=", 0) == 0) e = "XDG_RUNTIME_DIR=/proc";
-    env.push_back("HOME=/proc");
-    env.push_back("XDG_CACHE_HOME=");
+        if (e.rfind("PLATFORM_TEST_LOCK_FOLDER=", 0) == 0) e = "PLATFORM_TEST_LOCK_FOLDER=/proc";
     return RunDemo(dir, env);
+}
+
+// The test script captures a frame to a device, and a test's script is a
+// named pipe: the library's file rules hold for the test channel too.
+RunResult CaptureToADevice(const std::string& dir) { return RunScripted(dir, "1 capture /dev/full\n3 close\n"); }
+RunResult ScriptThatIsAPipe(const std::string& dir)
+{
+    mkfifo((dir + "/script.fifo").c_str(), 0600);
+    std::vector<std::string> env = ScriptedEnvironment(dir, "");
+    for (std::string& e : env)
+        if (e.rfind("PLATFORM_TEST_SCRIPT=", 0) == 0) e = "PLATFORM_TEST_SCRIPT=" + dir + "/script.fifo";
+    return RunDemo(dir, env, 30);
+}
+
+// The window is forced larger than the driver (llvmpipe under Xvfb) draws.
+RunResult WindowPastTheDriver(const std::string& dir)
+{
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    VirtualDisplay display;
+    EXPECT_TRUE(display.ok()) << "Xvfb did not start";
+    pid_t demo = display.StartDemo(dir);
+    unsigned long window = display.WaitForWindow(demo);
+    EXPECT_NE(window, 0u);
+    WaitForFirstFigure(display, window);  // in the frame loop
+    display.Resize(window, 32767, 32767);
+    // Until it has said so (a loaded machine takes its time).
+    for (int tries = 0; tries < 1200 && ReadFile(dir + "/stderr.txt").find("asked back") == std::string::npos; ++tries)
+        usleep(50000);
+    display.Resize(window, 640, 480);  // frames of 16384 x 16384 cost the machine a lot
+    display.Close(window);
+    RunResult result;
+    result.exitCode = WaitExit(demo, 60000);
+    result.errorOutput = ReadFile(dir + "/stderr.txt");
+    return result;
 }
 
 // The X server the demo runs on ends under it.
@@ -133,11 +180,15 @@ const Row Rows[] = {
     {"`AttachAnimation: model 0 (DxChara.x): no animation set 4 in DxChara.x (it has 2)`", TwoAnimationSets},
     {"`FindFrame: model 0 (DxChara.x): no frame named \"BasePoint\"`", NoBasePoint},
     {"`DrawModel: model 0: texture \"skin.png\" (looked for at ...): ...; drawing it untextured`", MissingTexture},
+    {"`DrawModel: model 0: texture \"wide.png\" (looked for at ...): the image is 65536 x 2, more than the 16384 x 16384 the graphics driver takes; drawn at 16384 x 1`", WideTexture},
     {"`DrawModel: model 0 (DxChara.x): the pose is not finite from frame 'Knee' on at the attached animations' times; not drawn while it stays so`", OverflowingPose},
+    {"`ProcessMessages: the window's 32767 x 32767 pixels are more than the graphics driver draws (16384 x 16384 at most); it is asked back to 16384 x 16384, and frames are not shown until it is no larger`", WindowPastTheDriver},
     {"`InitPlatform: another copy of this program is already running for this user (pid N holds ...)`", SecondCopy},
-    {"`InitPlatform: no private folder can hold the single-copy lock file (...)`", NoPrivateFolder},
+    {"`InitPlatform: no private folder can hold the single-copy lock file (...); running without the single-copy check`", NoPrivateFolder},
     {"`InitPlatform: cannot start SDL video and input (no display?): ...`", NoDisplay},
     {"`InitPlatform: the graphics driver gives no OpenGL 3.3 core context (update the driver): ...`", OldOpenGL},
+    {"`test script: cannot write capture /dev/full: not a regular file`", CaptureToADevice},
+    {"`test script ...: not a regular file`", ScriptThatIsAPipe},
     {"`the connection to the X server of display :0 was lost (the server ended or the connection broke); the program ends with exit code 1`", LostXServer},
 };
 

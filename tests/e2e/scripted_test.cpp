@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #include <string>
+#include <vector>
 
 #include "demo_runner.h"
 #include "picture.h"
@@ -40,6 +43,16 @@ TEST(ScriptedRun, MissingModelGivesAGreyWindowAndOneDiagnostic)
     EXPECT_EQ(frame.width, 640);
     EXPECT_EQ(frame.height, 480);
     EXPECT_TRUE(AllBackground(frame)) << "expected exactly (128, 128, 128) everywhere";
+}
+
+// stderr a pipe whose reader has gone: the diagnostic of the missing model
+// fails to be written, and the run goes on to its clean end.
+TEST(ScriptedRun, AStderrNoOneReadsDoesNotEndTheRun)
+{
+    std::string dir = MakeWorkDir("stderr-unread");
+    pid_t demo = SpawnDemoWithoutStderrReader(dir, ScriptedEnvironment(dir, "3 capture frame3.png\n5 close\n"));
+    EXPECT_EQ(WaitExit(demo, 120000), 0) << "128 + 13: ended by SIGPIPE";
+    EXPECT_TRUE(Exists(dir + "/frame3.png"));
 }
 
 // A named pipe where the model should be (nothing ever writes to it): the
@@ -104,6 +117,74 @@ TEST(ScriptedRun, HangUpEndsTheRunInOrder)
     ASSERT_EQ(kill(demo, SIGHUP), 0);
     EXPECT_EQ(WaitExit(demo, 20000), 0);
     EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "");
+}
+
+// The test script's own files follow the library's file rules: only
+// regular files are read or written, a named pipe no one reads is never
+// waited on, and every file that cannot be written says so, while the run
+// goes on to its clean end.
+TEST(ScriptedRun, TheScriptsFilesFollowTheLibrarysFileRules)
+{
+    const std::string dir = MakeWorkDir("script-files");
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    ASSERT_EQ(mkfifo((dir + "/pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe.txt").c_str(), 0600), 0);
+    // Runs the demo with no more than 512 bytes a file (a disk that fills up),
+    // the signal that limit raises ignored, as it is by programs that write.
+    const std::string small = dir + "/small-files.sh";
+    std::ofstream(small) << "#!/bin/sh\nulimit -f 1\ntrap '' XFSZ\nexec '" << DemoExecutable() << "'\n";
+    chmod(small.c_str(), 0755);
+    const struct {
+        const char* what;
+        std::string action;  // at frame 1
+        std::string line;    // after "platform: test script: cannot write "
+        bool smallFiles;
+    } cases[] = {
+        {"a capture to a named pipe no one reads", "capture " + dir + "/pipe.png",
+         "capture " + dir + "/pipe.png: not a regular file", false},
+        {"a stamp to a named pipe no one reads", "stamp " + dir + "/pipe.txt",
+         "stamp " + dir + "/pipe.txt: not a regular file", false},
+        {"a capture to a device that is always full", "capture /dev/full", "capture /dev/full: not a regular file",
+         false},
+        {"a capture in a folder that is not there", "capture " + dir + "/gone/frame.png",
+         "capture " + dir + "/gone/frame.png: cannot open the file (No such file or directory)", false},
+        {"a capture larger than may be written", "capture " + dir + "/frame.png",
+         "capture " + dir + "/frame.png: File too large", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> env = ScriptedEnvironment(dir, "1 " + c.action + "\n3 close\n");
+        pid_t demo = c.smallFiles ? SpawnProgram(small, dir, env) : SpawnDemo(dir, env);
+        EXPECT_EQ(WaitExit(demo, 60000), 0) << "-1000: it waited";
+        EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "platform: test script: cannot write " + c.line + "\n");
+    }
+
+    // The script itself a named pipe: not waited on, and the start refused,
+    // so that a broken test fails loudly.
+    ASSERT_EQ(mkfifo((dir + "/script.fifo").c_str(), 0600), 0);
+    std::vector<std::string> env = ScriptedEnvironment(dir, "");
+    for (std::string& e : env)
+        if (e.rfind("PLATFORM_TEST_SCRIPT=", 0) == 0) e = "PLATFORM_TEST_SCRIPT=" + dir + "/script.fifo";
+    RunResult run = RunDemo(dir, env, 60);
+    EXPECT_EQ(run.exitCode, 255);
+    EXPECT_EQ(run.errorOutput, "platform: test script " + dir + "/script.fifo: not a regular file\n");
+}
+
+// A stop request that comes before the program has run a line of its own
+// (here held back from its first instruction, as a parent may leave it):
+// start-up and the model load go on, the first ProcessMessages ends the run.
+TEST(ScriptedRun, AStopRequestBeforeAnythingRanEndsTheRunInOrder)
+{
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        std::string dir = MakeWorkDir("stop-at-once-" + std::to_string(signal));
+        CopyFile(BundledCharacter(), dir + "/DxChara.x");
+        pid_t demo = SpawnDemoHoldingStopRequests(dir, ScriptedEnvironment(dir, "100000000 close\n"));
+        ASSERT_GT(demo, 0);
+        ASSERT_EQ(kill(demo, signal), 0);
+        EXPECT_EQ(WaitExit(demo, 60000), 0) << "-1000: the request was never taken";
+        EXPECT_EQ(ReadFile(dir + "/stderr.txt"), "");
+    }
 }
 
 }  // namespace

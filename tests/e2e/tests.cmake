@@ -12,7 +12,8 @@ add_executable(e2e_tests
   ${CMAKE_CURRENT_LIST_DIR}/desktop_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_size_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/character_run_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/diagnostics_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/diagnostics_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/single_copy_test.cpp)
 target_compile_definitions(e2e_tests PRIVATE
   DEMO_EXECUTABLE="$<TARGET_FILE:character-demo>"
   BUNDLED_CHARACTER="${PROJECT_BINARY_DIR}/demo/DxChara.x"

@@ -3,6 +3,8 @@
 // manager that resizes the window (the picture is fitted into it, aspect
 // kept, centred).
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -173,6 +175,41 @@ INSTANTIATE_TEST_SUITE_P(BothPresentPaths, ResizedWindow,
                          testing::Values(PresentPath{"Direct", "PLATFORM_TEST_MULTISAMPLE=0"},
                                          PresentPath{"Multisampled", "PLATFORM_TEST_MULTISAMPLE=1"}),
                          [](const testing::TestParamInfo<PresentPath>& info) { return std::string(info.param.name); });
+
+// A window forced larger than the graphics driver draws (Mesa's llvmpipe,
+// which Xvfb runs on, draws 16384 x 16384 at most and crashed presenting
+// 32767 x 32767): the run goes on, says so once, asks the window back
+// within the driver's limits, and shows its frames again once it is.
+TEST(WindowSize, AWindowForcedPastWhatTheDriverDrawsIsAskedBackAndTheRunGoesOn)
+{
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    std::string dir = MakeWorkDir("past-the-driver");
+    CopyFile(BundledCharacter(), dir + "/DxChara.x");
+    pid_t demo = display.StartDemo(dir);
+    unsigned long window = display.WaitForWindow(demo);
+    ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
+    ASSERT_FALSE(WaitForFirstFigure(display, window).empty()) << "the character is on screen first";
+
+    display.Resize(window, 32767, 32767);
+    int width = 32767, height = 32767;
+    for (int tries = 0; tries < 1200 && (width > 16384 || height > 16384); ++tries) {
+        usleep(50000);
+        display.Size(window, width, height);
+    }
+    EXPECT_EQ(width, 16384);
+    EXPECT_EQ(height, 16384);
+    // Back to a size that costs the machine little: frames are shown again.
+    display.Resize(window, 640, 480);
+    EXPECT_FALSE(WaitForFirstFigure(display, window).empty()) << "the character is on screen again";
+    EXPECT_EQ(kill(demo, 0), 0) << "the demo is still running";
+    display.Close(window);
+    EXPECT_EQ(WaitExit(demo, 60000), 0);
+    EXPECT_EQ(ReadFile(dir + "/stderr.txt"),
+              "platform: ProcessMessages: the window's 32767 x 32767 pixels are more than the graphics driver draws "
+              "(16384 x 16384 at most); it is asked back to 16384 x 16384, and frames are not shown until it is no "
+              "larger\n");
+}
 
 }  // namespace
 }  // namespace e2e

@@ -1,17 +1,25 @@
 // install_test.cpp: the installed tree, used as a user and as another
-// program's developer would use it. Each test process installs this build
-// into a fresh folder of its own (`cmake --install --prefix`), so tests can
-// run side by side.
+// program's developer would use it, for prefixes of every kind: a plain
+// one, one with a space and letters beyond ASCII (a user's "My Games"), one
+// with the letters a shell or a desktop entry treat specially. Each test
+// process installs this build with the README's own command (`make install
+// PREFIX=...`) into a fresh folder of its own, so tests can run side by side.
 #include <gtest/gtest.h>
 #include <stb_image.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,30 +54,61 @@ Command RunCommand(const std::string& commandLine, const std::string& outputFile
     return result;
 }
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
+// A shell word for any text: single quotes, a quote inside written '\''.
+std::string Quote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
-class InstalledTree : public testing::Test {
+struct Prefix {
+    const char* what;
+    const char* folder;     // under the test's folder
+    bool pkgConfigCarries;  // pkg-config can give paths with these letters at all
+};
+
+const Prefix Prefixes[] = {
+    {"plain", "prefix", true},
+    {"a space and letters beyond ASCII", "My Games/Spiele für Zoë", true},
+    // pkg-config drops a path holding quotes from its output altogether.
+    {"quotes, a dollar and backticks", "Zoë's \"$HOME\" `games`", false},
+};
+
+void PrintTo(const Prefix& prefix, std::ostream* out) { *out << prefix.what; }
+
+// One installed tree per prefix, made the first time a test asks for it.
+struct Tree {
+    std::string work, prefix;
+    Command installed;
+};
+
+class InstalledTree : public testing::TestWithParam<Prefix> {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string pattern = std::string(TEST_TEMP) + "/install-XXXXXX";
-        mkdir(TEST_TEMP, 0700);
-        if (!mkdtemp(pattern.data())) return;
-        work = pattern;
-        prefix = work + "/prefix";
-        installed = RunCommand(std::string(CMAKE_COMMAND) + " --install " + Quote(BUILD_DIR) + " --prefix " + Quote(prefix),
-                        work + "/install.txt");
-    }
     static void TearDownTestSuite()
     {
         // Kept when something failed, to look at.
-        if (!work.empty() && !testing::UnitTest::GetInstance()->Failed())
-            std::system(("rm -rf --one-file-system " + Quote(work)).c_str());
+        if (testing::UnitTest::GetInstance()->Failed()) return;
+        for (auto& tree : trees)
+            if (!tree.second.work.empty()) std::system(("rm -rf --one-file-system " + Quote(tree.second.work)).c_str());
     }
     void SetUp() override
     {
-        ASSERT_FALSE(work.empty()) << "cannot make a folder under " << TEST_TEMP;
-        ASSERT_EQ(installed.exitCode, 0) << installed.output;
+        Tree& tree = trees[GetParam().folder];
+        if (tree.work.empty()) {
+            std::string pattern = std::string(TEST_TEMP) + "/install-XXXXXX";
+            mkdir(TEST_TEMP, 0700);
+            ASSERT_TRUE(mkdtemp(pattern.data())) << "cannot make a folder under " << TEST_TEMP;
+            tree.work = pattern;
+            tree.prefix = tree.work + "/" + GetParam().folder;
+            // The README's command; its build and deps are this build's already.
+            tree.installed = RunCommand("make -C " + Quote(SOURCE_DIR) + " -o deps -o build install BUILD_DIR=" +
+                                            Quote(BUILD_DIR) + " PREFIX=" + Quote(tree.prefix),
+                                        tree.work + "/install.txt");
+        }
+        work = tree.work;
+        prefix = tree.prefix;
+        ASSERT_EQ(tree.installed.exitCode, 0) << tree.installed.output;
     }
 
     // Runs a program headless (SDL's offscreen driver, no display) in `folder`
@@ -85,7 +124,7 @@ protected:
         const char* asan = std::getenv("ASAN_OPTIONS");
         std::string asanOptions = std::string(asan ? asan : "") + ":detect_leaks=0";
         return RunCommand("cd " + Quote(folder) + " && env -u DISPLAY -u GDK_SCALE SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR=" +
-                       Quote(runtime) + " PLATFORM_NO_PACING=1 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=" +
+                       Quote(runtime) + " PLATFORM_TEST_LOCK_FOLDER=" + Quote(runtime) + " PLATFORM_NO_PACING=1 MESA_SHADER_CACHE_DISABLE=true ASAN_OPTIONS=" +
                        Quote(asanOptions) + " PLATFORM_TEST_SCRIPT=" + Quote(script) + " " + commandLine,
                    work + "/" + capture + ".txt");
     }
@@ -127,14 +166,57 @@ protected:
         EXPECT_GT(drawn, 2000) << "the character is drawn";
     }
 
-    static std::string work, prefix;
-    static Command installed;
+    std::string work, prefix;
+    static std::map<std::string, Tree> trees;
 };
 
-std::string InstalledTree::work, InstalledTree::prefix;
-Command InstalledTree::installed;
+std::map<std::string, Tree> InstalledTree::trees;
 
-TEST_F(InstalledTree, HoldsTheDemoItsDataAndTheLibrary)
+// A desktop entry's value as the specification reads it: \s, \n, \t, \r
+// and \\ stand for a space, a newline, a tab, a return and a backslash.
+std::string EntryValue(const std::string& value)
+{
+    std::string text;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        char next = value[++i];
+        text += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    }
+    return text;
+}
+
+// Exec='s arguments: split at blanks, an argument in double quotes taken
+// whole, with \", \`, \$ and \\ in it standing for the letter; %% a %.
+std::vector<std::string> ExecArguments(const std::string& exec)
+{
+    std::vector<std::string> arguments;
+    std::string argument;
+    bool quoted = false, any = false;
+    for (size_t i = 0; i < exec.size(); ++i) {
+        char c = exec[i];
+        if (quoted && c == '\\' && i + 1 < exec.size()) {
+            argument += exec[++i];
+        } else if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (c == '%' && i + 1 < exec.size() && exec[i + 1] == '%') {
+            argument += exec[++i];
+        } else if (c == ' ' && !quoted) {
+            if (any || !argument.empty()) arguments.push_back(argument);
+            argument.clear();
+            any = false;
+        } else {
+            argument += c;
+        }
+    }
+    if (any || !argument.empty()) arguments.push_back(argument);
+    return arguments;
+}
+
+TEST_P(InstalledTree, HoldsTheDemoItsDataAndTheLibrary)
 {
     const char* files[] = {
         "bin/character-demo",
@@ -161,7 +243,7 @@ TEST_F(InstalledTree, HoldsTheDemoItsDataAndTheLibrary)
     EXPECT_FALSE(IsFile(prefix + "/bin/DxChara.x")) << "the model belongs in the data folder";
 }
 
-TEST_F(InstalledTree, DesktopEntryAndMetainfoPassTheirValidators)
+TEST_P(InstalledTree, DesktopEntryAndMetainfoPassTheirValidators)
 {
     std::string entry = prefix + "/share/applications/" + AppId + ".desktop";
     Command desktop = RunCommand(std::string(DESKTOP_FILE_VALIDATE) + " " + Quote(entry), work + "/desktop-validate.txt");
@@ -174,33 +256,45 @@ TEST_F(InstalledTree, DesktopEntryAndMetainfoPassTheirValidators)
     EXPECT_NE(appstream.output.find("Validation was successful"), std::string::npos) << appstream.output;
 }
 
-// What a menu does with the entry: start Exec= in the folder Path= names.
-TEST_F(InstalledTree, TheDesktopEntrysCommandShowsTheCharacter)
+// The entry's Exec= and Path= read back as this prefix's program and data
+// folder, and a real launcher (GLib's, as GNOME's and most menus use) starts
+// the character from it.
+TEST_P(InstalledTree, TheDesktopEntryStartsTheCharacterFromItsMenu)
 {
-    std::string entry = ReadFile(prefix + "/share/applications/" + AppId + ".desktop");
+    const std::string entryFile = prefix + "/share/applications/" + AppId + ".desktop";
+    std::string entry = ReadFile(entryFile);
     auto key = [&](const std::string& name) {
         size_t at = entry.find("\n" + name + "=");
         if (at == std::string::npos) return std::string();
         at += name.size() + 2;
-        return entry.substr(at, entry.find('\n', at) - at);
+        return EntryValue(entry.substr(at, entry.find('\n', at) - at));
     };
-    std::string exec = key("Exec"), path = key("Path");
-    EXPECT_EQ(exec, prefix + "/bin/character-demo");
-    EXPECT_EQ(path, prefix + "/share/character-demo");
-    ASSERT_FALSE(exec.empty() || path.empty()) << entry;
+    EXPECT_EQ(ExecArguments(key("Exec")), std::vector<std::string>{prefix + "/bin/character-demo"}) << entry;
+    EXPECT_EQ(key("Path"), prefix + "/share/character-demo");
 
-    Command run = RunHeadless(path, exec, "menu.png");
-    ASSERT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_EQ(run.output, "") << "the model was found";
+    // The launched program writes its first frame (and nothing else) where
+    // this test looks; the launcher's own environment reaches it.
+    const std::string capture = work + "/menu.png", script = work + "/menu.script", runtime = work + "/runtime-menu";
+    std::ofstream(script) << "0 capture " << capture << "\n1 close\n";
+    mkdir(runtime.c_str(), 0700);
+    Command launch = RunCommand("env -u DISPLAY -u GDK_SCALE SDL_VIDEODRIVER=offscreen PLATFORM_TEST_LOCK_FOLDER=" +
+                                    Quote(runtime) + " PLATFORM_NO_PACING=1 MESA_SHADER_CACHE_DISABLE=true " +
+                                    "ASAN_OPTIONS=detect_leaks=0 PLATFORM_TEST_SCRIPT=" + Quote(script) + " " +
+                                    GIO + " launch " + Quote(entryFile),
+                                work + "/menu.txt");
+    ASSERT_EQ(launch.exitCode, 0) << launch.output;
+    for (int i = 0; i < 1200 && !IsFile(capture); ++i) usleep(50000);
+    usleep(200000);  // the file complete
     int width = 0, height = 0;
     unsigned char corner[3] = {};
     int drawn = DrawnPixels("menu.png", width, height, corner);
-    ASSERT_GE(drawn, 0) << "no frame captured";
+    ASSERT_GE(drawn, 0) << "no frame captured: " << ReadFile(work + "/menu.txt");
     EXPECT_EQ(corner[0], 128) << "the demo's grey";
-    EXPECT_GT(drawn, 2000) << "the character is drawn";
+    EXPECT_GT(drawn, 2000) << "the character is drawn: the model was found in Path=";
+    EXPECT_EQ(ReadFile(work + "/menu.txt"), "") << "nothing said";
 }
 
-TEST_F(InstalledTree, AnOutsideProgramBuildsWithFindPackageAndDraws)
+TEST_P(InstalledTree, AnOutsideProgramBuildsWithFindPackageAndDraws)
 {
     std::string build = work + "/outside-cmake";
     std::string flags = OUTSIDE_FLAGS;
@@ -215,16 +309,27 @@ TEST_F(InstalledTree, AnOutsideProgramBuildsWithFindPackageAndDraws)
     ExpectTheOutsideProgramDraws(build + "/outside", "outside-cmake");
 }
 
-TEST_F(InstalledTree, AnOutsideProgramBuildsWithPkgConfigAndDraws)
+// pkg-config gives a path with a space or other letters escaped for a shell
+// that reads its output again, as make does: here eval.
+TEST_P(InstalledTree, AnOutsideProgramBuildsWithPkgConfigAndDraws)
 {
+    if (!GetParam().pkgConfigCarries) GTEST_SKIP() << "pkg-config cannot give such a path";
     std::string program = work + "/outside-pkg-config";
     Command compile = RunCommand("PKG_CONFIG_PATH=" + Quote(prefix + "/lib/pkgconfig") + " && export PKG_CONFIG_PATH && " +
-                              Quote(CXX_COMPILER) + " -std=c++17 " + OUTSIDE_FLAGS + " " +
+                              "eval \"" + Quote(CXX_COMPILER) + " -std=c++17 " + OUTSIDE_FLAGS + " " +
                               Quote(std::string(OUTSIDE_SOURCE) + "/main.cpp") + " -o " + Quote(program) + " $(" +
-                              PKG_CONFIG + " --cflags --libs platform)",
+                              PKG_CONFIG + " --cflags --libs platform)\"",
                           work + "/outside-pkg-config.txt");
     ASSERT_EQ(compile.exitCode, 0) << compile.output;
     ExpectTheOutsideProgramDraws(program, "outside-pkg-config");
 }
+
+INSTANTIATE_TEST_SUITE_P(Prefixes, InstalledTree, testing::ValuesIn(Prefixes),
+                         [](const testing::TestParamInfo<Prefix>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
 
 }  // namespace

@@ -55,4 +55,37 @@ TEST(Letterbox, HugeDrawablesDoNotOverflow)
     EXPECT_EQ(r, (PixelRect{0, 999999998, 4, 3}));
 }
 
+// A driver draws no viewport beyond its limits: the picture fits within
+// them, centred in the whole drawable, the rest bars; a drawable with more
+// pixels than the largest viewport is more than the driver is asked to show.
+TEST(Letterbox, PictureStaysWithinWhatTheDriverDraws)
+{
+    const render::DrawLimits llvmpipe{16384, 16384};
+    const struct {
+        const char* what;
+        int width, height;
+        render::DrawLimits limits;
+        PixelRect expected;
+        bool beyond;
+    } cases[] = {
+        {"within the limits: as FitPicture", 1920, 1080, llvmpipe, {240, 0, 1440, 1080}, false},
+        {"no limits", 40000, 30000, {0, 0}, {0, 0, 40000, 30000}, false},
+        {"wider than the driver draws", 32767, 4000, llvmpipe, {13717, 0, 5333, 4000}, false},
+        {"taller than it draws", 2000, 30000, llvmpipe, {0, 14250, 2000, 1500}, false},
+        {"both, and more pixels than its largest viewport", 32767, 32767, llvmpipe, {8191, 10239, 16384, 12288}, true},
+        {"exactly its largest viewport", 16384, 16384, llvmpipe, {0, 2048, 16384, 12288}, false},
+        {"one row more than that", 16384, 16385, llvmpipe, {0, 2048, 16384, 12288}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PixelRect r = render::FitPictureWithin(c.width, c.height, 640, 480, c.limits);
+        EXPECT_EQ(r, c.expected) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+        if (c.limits.width > 0) {
+            EXPECT_LE(r.width, c.limits.width);
+            EXPECT_LE(r.height, c.limits.height);
+        }
+        EXPECT_EQ(render::BeyondDrawLimits(c.width, c.height, c.limits), c.beyond);
+    }
+}
+
 }  // namespace

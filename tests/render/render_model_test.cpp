@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <epoxy/gl.h>
+
 #include "fifo_watch.h"
 #include "models/model_system.h"
 #include "pixel_support.h"
@@ -211,15 +213,48 @@ std::string WriteTexturedQuad(const std::string& folder, const std::string& mode
     return path;
 }
 
+// Images a texture's header refuses or shrinks: the checker made four times
+// wider than the driver takes (its quadrants 4 rows high, so that it halves
+// to a checker again), a PNG that ends after its header, one whose header
+// claims 2^25 pixels a side.
+void WriteImagesBeyondLimits(const std::string& folder)
+{
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    ASSERT_GT(maxSide, 0);
+    const int width = 4 * maxSide, height = 8;
+    std::vector<unsigned char> wide(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool right = x >= width / 2, bottom = y >= height / 2;
+            const unsigned char texel[4] = {static_cast<unsigned char>(bottom == right ? 255 : 0),
+                                            static_cast<unsigned char>(right ? 255 : 0),
+                                            static_cast<unsigned char>(bottom ? 255 : 0), 255};
+            std::copy(texel, texel + 4, wide.begin() + (static_cast<size_t>(y) * width + x) * 4);
+        }
+    stbi_write_png((folder + "/wide.png").c_str(), width, height, 4, wide.data(), width * 4);
+    // The signature, then the header chunk: length 13, "IHDR", width, height,
+    // 8 bits, RGBA, and the chunk's CRC.
+    auto header = [](uint32_t side) {
+        std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+        for (int i = 0; i < 2; ++i)
+            for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>(side >> shift);
+        return png + std::string("\x08\x06\0\0\0\0\0\0\0", 9);
+    };
+    std::ofstream(folder + "/ends-early.png", std::ios::binary) << header(4);
+    std::ofstream(folder + "/huge.png", std::ios::binary) << header(1u << 25) << "\0\0\0\0IEND\xae\x42\x60\x82";
+}
+
 TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
 {
     ASSERT_EQ(SetCameraPositionAndTarget({0, 0, -1000}, {0, 0, 0}), 0);
     const std::string folder = pixeltest::ScratchDirectory();
+    WriteImagesBeyondLimits(folder);
     struct Case {
         const char* model;
         const char* texture;  // as the file writes it (escaped for .X)
         bool textured;
-        const char* says;     // in the diagnostic of an untextured one, after the folder
+        const char* says;     // in its one diagnostic (none when textured and empty), after the folder
     };
     const Case cases[] = {
         {"found.x", "checker.png", true, ""},
@@ -229,6 +264,12 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         {"missing-windows.x", "tex\\\\gone.png", false, "/tex/gone.png, "},  // one slash for the doubled backslash
         {"broken.x", "broken.png", false, "/broken.png): "},
         {"pipe.x", "pipe.png", false, "/pipe.png): not a regular file"},  // a named pipe is not waited on
+        {"wide.x", "wide.png", true, "/wide.png): the image is "},  // "...; drawn at" the driver's width
+        {"ends-early.x", "ends-early.png", false,
+         "/ends-early.png): cannot decode the PNG image: its data ends early or is damaged; drawing it untextured"},
+        {"huge.x", "huge.png", false,
+         "/huge.png): the image is 33554432 x 33554432, more pixels than a texture is decoded from (at most 8192 x "
+         "8192); drawing it untextured"},
     };
     const std::string pipe = folder + "/pipe.png";
     const bool havePipes = MakeNamedPipe(pipe);
@@ -247,9 +288,12 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         EXPECT_FALSE(watch.ReaderWaited()) << "drawing waited for a writer of " << pipe;
         std::string diagnostics = ::testing::internal::GetCapturedStderr();
         size_t lines = std::count(diagnostics.begin(), diagnostics.end(), '\n');
-        EXPECT_EQ(lines, c.textured ? 0u : 1u) << diagnostics;
-        if (!c.textured) {
+        EXPECT_EQ(lines, c.textured && !*c.says ? 0u : 1u) << diagnostics;
+        if (*c.says) {
             EXPECT_NE(diagnostics.find(folder + c.says), std::string::npos) << diagnostics;
+        }
+        if (c.textured && *c.says) {
+            EXPECT_NE(diagnostics.find("; drawn at "), std::string::npos) << diagnostics;
         }
 
         // Quadrant middles are texel centres; v = 0 is the image's top row.
@@ -257,7 +301,12 @@ TEST_F(ModelDrawing, TexturesResolveInTheModelsFolderOrDrawUntextured)
         glm::vec2 bottomRight = Project({100, -100, 0}, {0, 0, -1000}, {0, 0, 0});
         Rgb tl = frame.At(int(topLeft.x), int(topLeft.y)), br = frame.At(int(bottomRight.x), int(bottomRight.y));
         Rgb tr = frame.At(int(bottomRight.x), int(topLeft.y)), bl = frame.At(int(topLeft.x), int(bottomRight.y));
-        if (c.textured) {
+        if (std::string(c.texture) == "wide.png") {
+            // Drawn far smaller than the texture's 4:1 shape, its rows blend in
+            // the small mipmaps; green tells the two halves apart alone.
+            for (Rgb p : {tl, bl}) EXPECT_EQ(p.g, 0);
+            for (Rgb p : {tr, br}) EXPECT_EQ(p.g, 255);
+        } else if (c.textured) {
             EXPECT_TRUE(SameColour(tl, {255, 0, 0}));
             EXPECT_TRUE(SameColour(tr, {0, 255, 0}));
             EXPECT_TRUE(SameColour(bl, {0, 0, 255}));

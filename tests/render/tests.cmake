@@ -1,14 +1,15 @@
-# Renderer tests: camera maths, texture paths, mesh layout and the picture's
-# place in a resized window on the CPU;
-# drawing through the public operations in a headless GL context, read back
-# as pixels (on Windows in a real window, under Wine on the test run's Xvfb).
+# Renderer tests: camera maths, texture paths and sizes, image headers, mesh
+# layout and the picture's place in a resized window on the CPU; drawing
+# through the public operations in a headless GL context, read back as
+# pixels (on Windows in a real window, under Wine on the test run's Xvfb).
 add_executable(render_cpu_tests
   ${CMAKE_CURRENT_LIST_DIR}/camera_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/texture_path_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_geometry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/antialiasing_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/rasteriser_threads_test.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/letterbox_test.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/letterbox_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/texture_budget_test.cpp)
 target_link_libraries(render_cpu_tests PRIVATE platform_render_core GTest::gtest_main)
 gtest_discover_tests(render_cpu_tests ${TEST_DISCOVERY})
 if(EMSCRIPTEN)

@@ -17,6 +17,7 @@ std::string UsePrivateRuntimeFolder(const char* programName)
     std::string pattern = std::string(temp && *temp ? temp : "/tmp") + "/" + programName + ".XXXXXX";
     if (!mkdtemp(&pattern[0])) return "";
     setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
+    setenv("PLATFORM_TEST_LOCK_FOLDER", pattern.c_str(), 1);
     return pattern;
 }
 

@@ -10,9 +10,9 @@
 namespace support {
 
 // Give this test process a folder of its own for the single-copy lock
-// ($XDG_RUNTIME_DIR; Windows: %LOCALAPPDATA%), so parallel test processes,
-// and other builds' runs, never meet on it. Returns that folder ("" if it
-// could not be made).
+// (PLATFORM_TEST_LOCK_FOLDER, and $XDG_RUNTIME_DIR; Windows: %LOCALAPPDATA%),
+// so parallel test processes, and other builds' runs, never meet on it.
+// Returns that folder ("" if it could not be made).
 std::string UsePrivateRuntimeFolder(const char* programName);
 
 // Draw without a display (SDL's offscreen driver on Mesa's software GL) in

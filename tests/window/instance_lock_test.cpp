@@ -8,11 +8,19 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "headless_gl.h"
 #include "window/instance_lock.h"
 
 namespace {
+
+std::string LockFile()
+{
+    std::string problems;
+    std::vector<std::string> paths = window::LockFilePaths(problems);
+    return paths.empty() ? "" : paths[0];
+}
 
 using testing::HasSubstr;
 using testing::internal::CaptureStderr;
@@ -30,7 +38,7 @@ TEST(InstanceLock, SecondLockRefusedWithTheHolderUntilTheFirstIsReleased)
     EXPECT_FALSE(second.Acquire("LockTest"));
     std::string log = GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("platform: LockTest: another copy of this program is already running for this user (pid "));
-    EXPECT_THAT(log, HasSubstr(" holds " + window::LockFilePath() + ")"));
+    EXPECT_THAT(log, HasSubstr(" holds " + LockFile() + ")"));
     EXPECT_FALSE(second.Held());
 
     first.Release();
@@ -42,7 +50,7 @@ TEST(InstanceLock, SecondLockRefusedWithTheHolderUntilTheFirstIsReleased)
 
 TEST(InstanceLock, LockFileIsNamedAfterTheProgram)
 {
-    std::string path = window::LockFilePath();
+    std::string path = LockFile();
     std::string name = "instance_lock_tests.lock";
     ASSERT_GT(path.size(), name.size());
     EXPECT_EQ(path.substr(path.size() - name.size()), name);

@@ -2,6 +2,7 @@
 // failures, and the single-copy lock.
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "window/instance_lock.h"
@@ -193,8 +195,8 @@ TEST(WindowMode, ChosenBeforeInitialisationRefusedAfter)
     EndPlatform();
 }
 
-// Without SDL_VIDEODRIVER naming it, SDL's offscreen driver is never a
-// fallback: no display means no start, not an invisible run.
+// Without SDL_VIDEODRIVER naming it (unset or empty), SDL's offscreen driver
+// is never a fallback: no display means no start, not an invisible run.
 TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
 {
     struct Case {
@@ -206,6 +208,9 @@ TEST(StartFailure, NoDisplayGivesMinusOneAndSaysWhyThenReleasesEverything)
         {"x11 asked for, no server at DISPLAY", "x11", "unix:/nonexistent-display-for-a-test"},
         {"no driver asked for, no server at DISPLAY", nullptr, "unix:/nonexistent-display-for-a-test"},
         {"no driver asked for, DISPLAY unset", nullptr, nullptr},
+        // `SDL_VIDEODRIVER= demo`, a common slip, asks for nothing either.
+        {"SDL_VIDEODRIVER set but empty, DISPLAY unset", "", nullptr},
+        {"SDL_VIDEODRIVER set but empty, no server at DISPLAY", "", "unix:/nonexistent-display-for-a-test"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,7 +259,7 @@ TEST(SingleCopy, SecondCopyRefusedUntilTheFirstIsKilled)
     std::string log = GetCapturedStderr();
     EXPECT_THAT(log, HasSubstr("InitPlatform: another copy of this program is already running for this user"));
     EXPECT_THAT(log, HasSubstr("pid " + std::to_string(first.pid)));
-    EXPECT_THAT(log, HasSubstr(window::LockFilePath()));
+    EXPECT_THAT(log, HasSubstr(LockFile()));
     EXPECT_EQ(SDL_WasInit(0), 0u);  // refused before SDL started
 
     // kill -9 runs no clean-up at all: the kernel alone frees the lock.
@@ -317,32 +322,80 @@ TEST(SingleCopy, AnUnseenRunTakesNoLockAndReadsItsPictureBack)
     WaitChild(holder);
 }
 
-// A cache folder of this test's own, where the lock goes without a runtime folder.
-std::string TestCacheFolder()
+// The lock's place is the user's: the runtime folder logind keeps for the
+// uid and the cache folder in the home the user database names, whatever
+// the environment says of them (a terminal, a cron job, sudo -E, ssh).
+TEST(SingleCopy, LockFilesAreTheUsersWhateverTheEnvironmentSays)
 {
-    std::string cache = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/cache";
-    mkdir(cache.c_str(), 0700);
-    return cache;
+    ScopedVariable noTestFolder("PLATFORM_TEST_LOCK_FOLDER", nullptr);
+    std::string problems;
+    const std::vector<std::string> paths = window::LockFilePaths(problems);
+    const passwd* user = getpwuid(getuid());
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::vector<std::string> expected;
+    struct stat runtime;
+    const std::string runtimeFolder = "/run/user/" + std::to_string(getuid());
+    if (stat(runtimeFolder.c_str(), &runtime) == 0 && runtime.st_uid == getuid() && (runtime.st_mode & 022) == 0)
+        expected.push_back(runtimeFolder + "/window_tests.lock");
+    if (user && user->pw_dir && access(user->pw_dir, W_OK) == 0)
+        expected.push_back(std::string(user->pw_dir) + "/.cache/window_tests@" + host + ".lock");
+    EXPECT_EQ(paths, expected) << problems;
+
+    const std::string elsewhere = std::getenv("XDG_RUNTIME_DIR");  // this test's own folder
+    const std::vector<std::pair<const char*, const char*>> environments = {
+        {"XDG_RUNTIME_DIR", nullptr}, {"XDG_RUNTIME_DIR", elsewhere.c_str()}, {"XDG_RUNTIME_DIR", "/proc"},
+        {"HOME", nullptr},            {"HOME", "/tmp"},                        {"HOME", elsewhere.c_str()},
+        {"XDG_CACHE_HOME", "/nonexistent"}, {"XDG_CACHE_HOME", elsewhere.c_str()},
+    };
+    for (const auto& variable : environments) {
+        SCOPED_TRACE(std::string(variable.first) + "=" + (variable.second ? variable.second : "(unset)"));
+        ScopedVariable changed(variable.first, variable.second);
+        EXPECT_EQ(window::LockFilePaths(problems), paths);
+    }
 }
 
-TEST(SingleCopy, LockFileIsPerUserAndPerProgramInAFolderOnlyTheUserCanWrite)
+// Tests run copies side by side, each with a folder of its own for the lock;
+// that folder too is used only when no one else can write in it.
+TEST(SingleCopy, ATestsLockFolderIsUsedOnlyWhenOnlyTheUserCanWriteInIt)
 {
-    std::string runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = window::LockFilePath();
-    EXPECT_EQ(path, runtime + "/window_tests.lock");
-    std::string aFile = path;  // exists, but is no folder
-    std::string shared = runtime + "/shared";
+    const std::string own = std::getenv("PLATFORM_TEST_LOCK_FOLDER");
+    std::string problems;
+    EXPECT_EQ(window::LockFilePaths(problems), std::vector<std::string>{own + "/window_tests.lock"}) << problems;
+    const std::string aFile = own + "/window_tests.lock";
+    std::string shared = own + "/shared";
     mkdir(shared.c_str(), 0700);
     ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
-    std::string cache = TestCacheFolder();
-    ScopedVariable cacheHome("XDG_CACHE_HOME", cache.c_str());
-    // /proc passes every look from outside, for root even the permissions,
-    // yet holds no files; /tmp and the shared folder anyone can write in.
-    for (const char* unusable :
-         {"relative/folder", "/nonexistent-folder-of-a-test", aFile.c_str(), "", "/proc", "/tmp", shared.c_str()}) {
-        ScopedVariable noRuntime("XDG_RUNTIME_DIR", unusable);
-        EXPECT_EQ(window::LockFilePath(), cache + "/window_tests.lock") << unusable;
+    const struct {
+        std::string folder;
+        const char* problem;
+    } unusable[] = {
+        {"relative/folder", "'relative/folder' is not an absolute path"},
+        {"", "'' is not an absolute path"},
+        {"/nonexistent-folder-of-a-test", "/nonexistent-folder-of-a-test: No such file or directory"},
+        {aFile, " is not a folder"},
+        {"/tmp", "others can write in /tmp"},
+        {shared, "others can write in "},
+    };
+    for (const auto& c : unusable) {
+        SCOPED_TRACE(c.folder);
+        ScopedVariable folder("PLATFORM_TEST_LOCK_FOLDER", c.folder.c_str());
+        EXPECT_TRUE(window::LockFilePaths(problems).empty());
+        EXPECT_THAT(problems, HasSubstr(c.problem));
     }
+}
+
+// With nowhere to hold the lock the program still starts (refusing would
+// leave the user without it for want of a folder), and says so once.
+TEST(SingleCopy, WithNoPlaceForTheLockTheStartGoesOnAndSaysSo)
+{
+    ScopedVariable shared("PLATFORM_TEST_LOCK_FOLDER", "/tmp");
+    CaptureStderr();
+    ASSERT_EQ(InitPlatform(), 0);
+    EXPECT_EQ(GetCapturedStderr(),
+              "platform: InitPlatform: no private folder can hold the single-copy lock file (others can write in "
+              "/tmp); running without the single-copy check\n");
+    EndPlatform();
 }
 
 // Without a runtime folder the lock once fell back to a fixed name in /tmp,
@@ -351,9 +404,7 @@ TEST(SingleCopy, ALockNamePlantedInTmpDoesNotStopTheStart)
 {
     std::string planted = "/tmp/window_tests-" + std::to_string(getuid()) + ".lock";
     bool madeHere = symlink("/nonexistent-target-of-a-planted-lock", planted.c_str()) == 0;
-    std::string cache = TestCacheFolder();
     {
-        ScopedVariable cacheHome("XDG_CACHE_HOME", cache.c_str());
         ScopedVariable noRuntime("XDG_RUNTIME_DIR", "");
         CaptureStderr();
         EXPECT_EQ(InitPlatform(), 0);

@@ -61,6 +61,54 @@ TEST_F(Messages, EveryEndOfRunGivesMinusOneFromThenOn)
     }
 }
 
+// The platform's own handlers, as sigaction shows them.
+bool Handled(int signal)
+{
+    struct sigaction action {};
+    sigaction(signal, nullptr, &action);
+    return action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+}
+
+// Once a stop was asked for, the program is on its way out: a second request
+// while it ends (Ctrl+C pressed again) must not cut the end short. A run
+// that ends otherwise gives the signals back as they were.
+TEST(StopRequests, ASecondRequestDuringTheEndIsNotFatalAndAnOrdinaryEndGivesTheSignalsBack)
+{
+    ASSERT_EQ(InitPlatform(), 0);
+    raise(SIGTERM);
+    EXPECT_EQ(ProcessMessages(), -1);
+    EndPlatform();
+    raise(SIGTERM);  // this process still runs: the test goes on
+    raise(SIGINT);
+    EXPECT_TRUE(Handled(SIGTERM));
+
+    ASSERT_EQ(InitPlatform(), 0);
+    EXPECT_EQ(ProcessMessages(), 0) << "a request served by the last run is not the next one's";
+    EndPlatform();
+    EXPECT_FALSE(Handled(SIGTERM));
+    EXPECT_FALSE(Handled(SIGINT));
+    EXPECT_FALSE(Handled(SIGHUP));
+}
+
+// A signal the program was started ignoring stays ignored: nohup ignores
+// SIGHUP, a shell's background job SIGINT.
+TEST(StopRequests, ASignalTheProgramWasStartedIgnoringStaysIgnored)
+{
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGHUP, &ignore, &previous);
+    ASSERT_EQ(InitPlatform(), 0);
+    raise(SIGHUP);
+    EXPECT_EQ(ProcessMessages(), 0);
+    raise(SIGTERM);
+    EXPECT_EQ(ProcessMessages(), -1);
+    EndPlatform();
+    struct sigaction now {};
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(SIGHUP, &previous, nullptr);
+}
+
 TEST_F(Messages, MinimisedWindowWaitsForTheRestore)
 {
     ASSERT_EQ(ProcessMessages(), 0);

@@ -1,6 +1,6 @@
 // window_test_main.cpp: runs the window tests on SDL's offscreen driver, each
-// test process with a private XDG_RUNTIME_DIR so that parallel test
-// processes never meet on the single-copy lock; and the child roles that
+// test process with a private folder for the single-copy lock so that
+// parallel test processes never meet on it; and the child roles that
 // the lock and start-up tests start this program in.
 #include <fcntl.h>
 #include <poll.h>
@@ -98,9 +98,16 @@ std::string ReadChildUntil(const ChildProcess& child, const char* marker)
     return text;
 }
 
+std::string LockFile()
+{
+    std::string problems;
+    std::vector<std::string> paths = window::LockFilePaths(problems);
+    return paths.empty() ? "" : paths[0];
+}
+
 bool LockIsFree()
 {
-    int fd = open(window::LockFilePath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open(LockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     // A second open file: flock refuses it while any other holds the lock, this process included.
     bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
@@ -178,7 +185,7 @@ std::string runtimeFolder;
 void RemoveRuntimeFolder()
 {
     if (runtimeFolder.empty()) return;
-    unlink(window::LockFilePath().c_str());
+    unlink(LockFile().c_str());
     rmdir(runtimeFolder.c_str());
 }
 

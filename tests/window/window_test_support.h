@@ -34,10 +34,12 @@ struct ChildProcess {
 
 // Start this program again in `role`, with extra environment settings
 // (a null value removes the variable). The child shares this process's
-// XDG_RUNTIME_DIR, so it competes for the same single-copy lock.
+// folder for the single-copy lock, so it competes for the same lock.
 ChildProcess StartChild(const char* role, const std::vector<std::pair<std::string, const char*>>& environment = {});
 // Read the child's output until `marker` appears or it closes; the text read.
 std::string ReadChildUntil(const ChildProcess& child, const char* marker);
+// This program's single-copy lock file (in the test's own folder).
+std::string LockFile();
 // Whether another start could take the single-copy lock now.
 bool LockIsFree();
 // Wait for the child to end; its exit code, or 128 + signal.

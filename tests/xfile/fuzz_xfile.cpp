@@ -1,9 +1,13 @@
 // libFuzzer target: any bytes through ReadBuffer. Besides the sanitizers'
 // checks, a result must keep the promises the rest of the library relies on
-// without re-checking: one-line errors, and on success every index in range.
+// without re-checking: one-line errors, and on success every index in range;
+// and the check a file's body gets while it is read, in pieces of any size,
+// never refuses a body that reads as a model.
 #include <cstdlib>
 #include <string>
 
+#include "xfile/body_scan.h"
+#include "xfile/xfile_format.h"
 #include "xfile/xfile_reader.h"
 
 namespace {
@@ -42,15 +46,38 @@ void CheckModel(const xfile::ModelData& m)
         for (const xfile::Channel& ch : set.channels) Require(ch.frame >= 0 && ch.frame < nFrames);
 }
 
+// The body of a model that read, fed to a BodyScan in pieces of 1 to 64
+// bytes (the piece size taken from the last byte).
+void CheckBodyScanAccepts(const uint8_t* data, size_t size)
+{
+    if (size < xfile::header::Size) return;
+    const uint8_t* format = data + xfile::header::FormatAt;
+    xfile::BodyKind kind;
+    kind.text = xfile::header::Is(format, xfile::header::Text) || xfile::header::Is(format, xfile::header::CompressedText);
+    kind.compressed = xfile::header::Is(format, xfile::header::CompressedText) ||
+                      xfile::header::Is(format, xfile::header::CompressedBinary);
+    kind.doubles = xfile::header::Is(data + xfile::header::FloatSizeAt, xfile::header::Float64);
+    const uint8_t* body = data + xfile::header::Size;
+    const size_t bodySize = size - xfile::header::Size;
+    const size_t piece = 1 + data[size - 1] % 64;
+    xfile::BodyScan scan(kind, bodySize);
+    std::string error;
+    for (size_t at = 0; at < bodySize;) {
+        at += piece < bodySize - at ? piece : bodySize - at;
+        Require(scan.Check(body, at, error));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     xfile::ModelData model;
     std::string error;
-    if (xfile::ReadBuffer(data, size, "fuzz.x", model, error))
+    if (xfile::ReadBuffer(data, size, "fuzz.x", model, error)) {
         CheckModel(model);
-    else
+        CheckBodyScanAccepts(data, size);
+    } else
         Require(error.rfind("fuzz.x: ", 0) == 0 && error.find('\n') == std::string::npos);
     return 0;
 }

@@ -3,16 +3,20 @@
 // class of malformed input with the one-line message it must give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "model_compare.h"
 #include "mszip_codec.h"
+#include "xfile/body_scan.h"
+#include "xfile/xfile_format.h"
 #include "xfile/xfile_reader.h"
 
 namespace {
@@ -74,6 +78,51 @@ class Encoding : public ::testing::TestWithParam<const char*> {};
 TEST_P(Encoding, ReadsTheSameModelAsText)
 {
     support::ExpectSameModel(Load(Fixture("model_txt_0032.x")), Load(Fixture(GetParam())), support::ModelFields::All);
+}
+
+// A file's body is checked while it is read, piece by piece: a model passes
+// that check however its bytes are cut, a token or block header split
+// across two pieces included.
+void ExpectBodyCheckPassesInPiecesOfAnySize(const std::string& file)
+{
+    ASSERT_GT(file.size(), xfile::header::Size);
+    const std::string format = file.substr(xfile::header::FormatAt, 4);
+    xfile::BodyKind kind;
+    kind.text = format == "txt " || format == "tzip";
+    kind.compressed = format == "tzip" || format == "bzip";
+    kind.doubles = file.compare(xfile::header::FloatSizeAt, 4, "0064") == 0;
+    const auto* body = reinterpret_cast<const uint8_t*>(file.data()) + xfile::header::Size;
+    const size_t bodySize = file.size() - xfile::header::Size;
+    for (size_t piece : {1, 2, 3, 5, 7, 64, 4096}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece) + " bytes");
+        xfile::BodyScan scan(kind, bodySize);
+        std::string error;
+        for (size_t at = 0; at < bodySize;) {
+            at = std::min(bodySize, at + piece);
+            ASSERT_TRUE(scan.Check(body, at, error)) << error;
+        }
+    }
+}
+
+TEST_P(Encoding, PassesTheBodyCheckWhileReadInPiecesOfAnySize)
+{
+    std::ifstream in(Fixture(GetParam()), std::ios::binary);
+    ExpectBodyCheckPassesInPiecesOfAnySize(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+// Some writers end a binary string with a DWORD ';' (the published table's
+// form): its two zero bytes belong to the string, not to a token of their
+// own, even when the piece read so far ends between them.
+TEST(BinaryString, EndedByADwordSemicolon)
+{
+    Bin bin;
+    bin.name("Material").name("Shiny").open().floats({1, 1, 1, 1, 8, 1, 1, 1, 0, 0, 0});
+    bin.name("TextureFilename").open().string("skin.png").word(0).close().close();
+    ModelData model;
+    std::string error;
+    ASSERT_TRUE(Read(bin.file(), model, error)) << error;
+    ExpectBodyCheckPassesInPiecesOfAnySize(bin.file());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Encoding,

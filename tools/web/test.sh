@@ -73,7 +73,7 @@ keys() {
 mkdir "$work/linux" "$work/web"
 cp "$top/build/demo/DxChara.x" "$work/linux/"
 { captures "$work/linux/"; keys; } | sort -n -s -k1,1 > "$work/linux/script.txt"
-(cd "$work/linux" && env -u DISPLAY SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work/linux" PLATFORM_NO_PACING=1 \
+(cd "$work/linux" && env -u DISPLAY SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work/linux" PLATFORM_TEST_LOCK_FOLDER="$work/linux" PLATFORM_NO_PACING=1 \
   PLATFORM_TEST_SCRIPT="$work/linux/script.txt" "$linux_demo")
 
 script=$(captures "/")

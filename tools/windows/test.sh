@@ -85,7 +85,7 @@ script() {  # $1: folder prefix for the captures
 mkdir "$work/linux"
 cp "$top/build/demo/DxChara.x" "$work/linux/"
 script "" > "$work/linux/script.txt"
-(cd "$work/linux" && env -u DISPLAY SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work/linux" PLATFORM_NO_PACING=1 \
+(cd "$work/linux" && env -u DISPLAY SDL_VIDEODRIVER=offscreen XDG_RUNTIME_DIR="$work/linux" PLATFORM_TEST_LOCK_FOLDER="$work/linux" PLATFORM_NO_PACING=1 \
   PLATFORM_TEST_SCRIPT="$work/linux/script.txt" "$linux_demo")
 
 # Windows: script and captures named by absolute paths through the non-ASCII folder.

@@ -25,4 +25,22 @@ PixelRect FitPicture(int drawableWidth, int drawableHeight, int pictureWidth, in
     return rect;
 }
 
+PixelRect FitPictureWithin(int drawableWidth, int drawableHeight, int pictureWidth, int pictureHeight,
+                           DrawLimits limits)
+{
+    const int width = limits.width > 0 && limits.width < drawableWidth ? limits.width : drawableWidth;
+    const int height = limits.height > 0 && limits.height < drawableHeight ? limits.height : drawableHeight;
+    PixelRect rect = FitPicture(width, height, pictureWidth, pictureHeight);
+    if (rect.width == 0) return rect;
+    rect.x = (drawableWidth - rect.width) / 2;
+    rect.y = (drawableHeight - rect.height) / 2;
+    return rect;
+}
+
+bool BeyondDrawLimits(int drawableWidth, int drawableHeight, DrawLimits limits)
+{
+    if (limits.width <= 0 || limits.height <= 0) return false;
+    return static_cast<int64_t>(drawableWidth) * drawableHeight > static_cast<int64_t>(limits.width) * limits.height;
+}
+
 }  // namespace render

@@ -7,6 +7,13 @@
 // own resolution, with its 4:3 shape kept and centred; the bars beside or
 // above and below it show the background colour.
 //
+// A driver draws no viewport (and no multisampled frame) larger than its
+// own limits (GL_MAX_VIEWPORT_DIMS, GL_MAX_RENDERBUFFER_SIZE): in a drawable
+// wider or taller than those the picture fits within the limits, centred,
+// the rest bars. A drawable with more pixels than the largest viewport the
+// driver draws is more than it is asked to show at all (some software
+// rasterisers crash presenting one): the window keeps such frames to itself.
+//
 // Plain integer arithmetic; the renderer (viewport) and any presentation path
 // that copies a finished picture into the window use the same rectangle.
 #pragma once
@@ -33,5 +40,20 @@ struct PixelRect {
 // are rounded to the nearest pixel and never exceed the drawable's. An empty
 // rectangle for an empty or negative size.
 PixelRect FitPicture(int drawableWidth, int drawableHeight, int pictureWidth, int pictureHeight);
+
+// The largest drawable sides a driver draws into (its viewport and
+// renderbuffer limits); 0 for no limit.
+struct DrawLimits {
+    int width = 0, height = 0;
+};
+
+// FitPicture, the rectangle no larger than `limits`: it fits within
+// min(drawable, limits) and is centred in the whole drawable.
+PixelRect FitPictureWithin(int drawableWidth, int drawableHeight, int pictureWidth, int pictureHeight,
+                           DrawLimits limits);
+
+// A drawable with more pixels than the largest viewport of `limits`: more
+// than the driver is asked to show.
+bool BeyondDrawLimits(int drawableWidth, int drawableHeight, DrawLimits limits);
 
 }  // namespace render

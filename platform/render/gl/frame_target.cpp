@@ -5,9 +5,18 @@
 
 namespace render {
 
-PixelRect PictureIn(int drawableWidth, int drawableHeight)
+DrawLimits DriverDrawLimits()
 {
-    return FitPicture(drawableWidth, drawableHeight, PictureWidth, PictureHeight);
+    GLint viewport[2] = {0, 0}, renderbuffer = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    auto smaller = [](GLint a, GLint b) { return a > 0 && (b <= 0 || a < b) ? a : b; };
+    return DrawLimits{smaller(viewport[0], renderbuffer), smaller(viewport[1], renderbuffer)};
+}
+
+PixelRect PictureIn(int drawableWidth, int drawableHeight, DrawLimits limits)
+{
+    return FitPictureWithin(drawableWidth, drawableHeight, PictureWidth, PictureHeight, limits);
 }
 
 PixelRect ViewportOf(const FrameTarget& target)
@@ -43,7 +52,7 @@ void CreateFrameTarget(int drawableWidth, int drawableHeight, int samples, Frame
     DestroyFrameTarget(target);
     target.drawableWidth = drawableWidth;
     target.drawableHeight = drawableHeight;
-    target.picture = PictureIn(drawableWidth, drawableHeight);
+    target.picture = PictureIn(drawableWidth, drawableHeight, DriverDrawLimits());
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
     if (samples > maxSamples) samples = maxSamples;

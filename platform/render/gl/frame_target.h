@@ -8,9 +8,10 @@
 // does nothing.
 //
 // Either way the 640x480 picture goes into its rectangle of the drawable
-// (render/core/letterbox.h): the multisampled framebuffer is as large as that
-// rectangle and is resolved into it, the bars around it cleared to the
-// background colour; in the back buffer the viewport is that rectangle.
+// (render/core/letterbox.h), never larger than the driver draws: the
+// multisampled framebuffer is as large as that rectangle and is resolved
+// into it, the bars around it cleared to the background colour; in the back
+// buffer the viewport is that rectangle.
 #pragma once
 
 #include "render/gl/gl_api.h"
@@ -29,8 +30,11 @@ struct FrameTarget {
     PixelRect picture{};  // where the picture goes in the back buffer
 };
 
-// The picture's rectangle in a drawable of this size.
-PixelRect PictureIn(int drawableWidth, int drawableHeight);
+// The largest drawable sides the current context's driver draws into: its
+// viewport limit, and its renderbuffer limit (a multisampled frame is one).
+DrawLimits DriverDrawLimits();
+// The picture's rectangle in a drawable of this size, within those limits.
+PixelRect PictureIn(int drawableWidth, int drawableHeight, DrawLimits limits);
 // The viewport to draw the picture with: the whole multisampled framebuffer,
 // or the picture's rectangle of the back buffer.
 PixelRect ViewportOf(const FrameTarget& target);

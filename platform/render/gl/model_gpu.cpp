@@ -6,6 +6,7 @@
 
 #include "diagnostics/log.h"
 #include "files/folder_listing.h"
+#include "render/core/texture_budget.h"
 #include "render/core/texture_path.h"
 #include "render/gl/bone_store.h"
 #include "render/gl/shaders.h"
@@ -17,6 +18,7 @@ namespace {
 
 struct TextureCache {
     std::vector<std::pair<std::string, GLuint>> loaded;  // file found (or the name, when none) -> texture (0: failed)
+    uint64_t budgetLeft = ModelTextureBudget;            // of the model's textures together
 };
 
 GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::string& name, GLuint white,
@@ -36,11 +38,14 @@ GLuint FindOrLoadTexture(int handle, const std::string& folder, const std::strin
         PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): no such file, in any case of its "
                     "letters; drawing it untextured", handle, lookup.readable.c_str(), lookup.tried.c_str());
     } else {
-        std::string why;
-        texture = LoadTexture(lookup.path.c_str(), why);
+        std::string why, note;
+        texture = LoadTexture(lookup.path.c_str(), cache.budgetLeft, why, note);
         if (texture)
             model.textures.push_back(texture);
-        else
+        if (texture && !note.empty())
+            PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): %s", handle, lookup.readable.c_str(),
+                        lookup.path.c_str(), note.c_str());
+        else if (!texture)
             PlatformLog("DrawModel: model %d: texture \"%s\" (looked for at %s): %s; drawing it untextured", handle,
                         lookup.readable.c_str(), lookup.path.c_str(), why.c_str());
     }

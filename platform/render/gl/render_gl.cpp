@@ -205,6 +205,8 @@ bool Init(int drawableWidth, int drawableHeight)
     return true;
 }
 
+DrawLimits DrawableLimits() { return DriverDrawLimits(); }
+
 void SetDrawableSize(int drawableWidth, int drawableHeight)
 {
     if (!state.initialised) return;

@@ -2,6 +2,8 @@
 // Not part of the public interface.
 #pragma once
 
+#include "render/core/letterbox.h"
+
 namespace render {
 
 // After the GL context is current: compile shaders, set default camera and
@@ -10,6 +12,9 @@ bool Init(int drawableWidth, int drawableHeight);
 // The window's drawable has a new size (the window manager resized it): the
 // 640x480 picture is fitted into it again (render/core/letterbox.h).
 void SetDrawableSize(int drawableWidth, int drawableHeight);
+// The largest drawable sides the driver draws into (render/core/letterbox.h);
+// once the GL context is current, before Init too.
+DrawLimits DrawableLimits();
 // Before the GL context goes: free every GL object.
 void Shutdown();
 // Before a swap: bring the frame into the back buffer (a multisampled frame
