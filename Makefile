@@ -12,6 +12,11 @@
 # make web           build the demo as a web page (build-web/character-demo-web/)
 # make serve-web     serve that page on this machine and print its address
 # make test-web      the web build's tests under node and its page in headless chromium
+# make test-stress   the Linux suites (normal, ASan) 20 times and the Windows tests 10 times,
+#                    each beside a load on every core: no test may fail on a busy machine
+#
+# Each target installs the Debian packages it needs (its lists below);
+# `tools/install-packages.sh --all` installs every list at once.
 
 JOBS ?= $(shell nproc)
 # Tests run side by side, but no more of them than there are cores (and at
@@ -42,24 +47,27 @@ TEST_PACKAGES = libgtest-dev libgmock-dev googletest libbenchmark-dev \
 BENCH_PACKAGES = libirrlicht-dev
 
 # Windows: the cross compiler, what builds SDL2, libepoxy, zlib and
-# GoogleTest from Debian's source packages, Wine for the character generator,
-# zip for the package
+# GoogleTest from Debian's source packages, Wine for the character generator
+# (and its `wine` command, to try the package), zip for the package
 WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  cmake ninja-build meson pkg-config dpkg-dev bzip2 xz-utils libglm-dev libstb-dev wine64 zip
-# Its tests: a virtual X server, window input, image comparison, unzip
-WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip
+  cmake ninja-build meson pkg-config dpkg-dev bzip2 xz-utils libglm-dev libstb-dev wine64 wine zip
+# Its tests: a virtual X server, window input, image comparison, unzip, and
+# the .X sample models the reader's tests open
+WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip assimp-testmodels
 
 # The web: Debian's emscripten (with its node), what builds SDL2, zlib and
 # GoogleTest from Debian's source packages, the host's glm and stb headers,
 # python3 to serve the page
 WEB_PACKAGES = emscripten cmake ninja-build pkg-config dpkg-dev xz-utils libglm-dev libstb-dev python3
-# Its tests: Debian's chromium (SwiftShader's WebGL 2), npm for puppeteer-core
-# (unless a node from elsewhere brought its own npm), image comparison
-WEB_TEST_PACKAGES = chromium imagemagick $(if $(shell command -v npm),,npm)
+# Its tests: Debian's chromium (SwiftShader's WebGL 2), image comparison, and
+# npm for puppeteer-core, unless a node from elsewhere brought its own npm
+# (Debian's would want Debian's node in its place)
+WEB_TEST_PACKAGES = chromium imagemagick
+WEB_NPM_PACKAGES = npm
 WEB_PORT ?= 8080
 
 .PHONY: run test bench soak build tool deps test-deps bench-deps clean fuzz windows test-windows install package \
-  web serve-web test-web
+  test-stress web serve-web test-web
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -123,14 +131,14 @@ fuzz: export ASAN_SYMBOLIZER_PATH = /usr/bin/llvm-symbolizer-14
 # Each fuzz target runs this long: the reader alone, then the whole pipeline
 # a loaded model goes through (seeded with every fixture model).
 FUZZ_SECONDS ?= 40
-FUZZ_OPTIONS = -max_total_time=$(FUZZ_SECONDS) -max_len=16384 -rss_limit_mb=1024 -malloc_limit_mb=512 \
+FUZZ_OPTIONS = -max_len=16384 -rss_limit_mb=1024 -malloc_limit_mb=512 \
   -timeout=10 -print_final_stats=1 -dict=tests/xfile/fuzz_xfile.dict
 fuzz: deps test-deps
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz --target fuzz_xfile fuzz_pipeline -j $(JOBS)
-	mkdir -p build-fuzz/xfile-corpus build-fuzz/pipeline-corpus
-	build-fuzz/tests/fuzz_xfile $(FUZZ_OPTIONS) build-fuzz/xfile-corpus tests/xfile/fixtures
-	build-fuzz/tests/fuzz_pipeline $(FUZZ_OPTIONS) build-fuzz/pipeline-corpus tests/xfile/fixtures \
+	tests/xfile/run_fuzzers.sh build-fuzz $(FUZZ_SECONDS) -- $(FUZZ_OPTIONS) \
+	  -- build-fuzz/tests/fuzz_xfile build-fuzz/xfile-corpus tests/xfile/fixtures \
+	  -- build-fuzz/tests/fuzz_pipeline build-fuzz/pipeline-corpus tests/xfile/fixtures \
 	  tests/render/fixtures tests/model/fixtures tests/controller/fixtures tests/e2e/fixtures
 
 windows:
@@ -141,6 +149,17 @@ windows:
 test-windows: deps build windows
 	@tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
 	tools/windows/test.sh
+
+# Rounds of each; STRESS_LINUX=2 STRESS_WINDOWS=1 for a quick look.
+STRESS_LINUX ?= 20
+STRESS_WINDOWS ?= 10
+test-stress: deps test-deps windows
+	@tools/install-packages.sh $(WINDOWS_TEST_PACKAGES)
+	cmake --preset default -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=ON >/dev/null
+	cmake --build --preset default -j $(JOBS)
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	tests/stress.sh $(STRESS_LINUX) $(STRESS_WINDOWS) $(TEST_JOBS)
 
 web:
 	@tools/install-packages.sh $(WEB_PACKAGES)
@@ -153,7 +172,7 @@ serve-web: web
 
 # The page's frames are compared with the Linux build's.
 test-web: deps build web
-	@tools/install-packages.sh $(WEB_TEST_PACKAGES)
+	@tools/install-packages.sh $(WEB_TEST_PACKAGES) $(if $(shell command -v npm),,$(WEB_NPM_PACKAGES))
 	tools/web/test.sh
 
 clean:

@@ -1,11 +1,13 @@
 #!/bin/bash
-# The Debian package on a fresh Debian 12: build it (`make package`), install
-# it in a pristine minbase root with `apt-get install ./file.deb` as a user
-# would, start its menu entry's command there (Exec= in the Path= folder,
-# from /) on an X server of our own, and see the window show the character.
+# The Debian package on a fresh Debian 12: build it with `make package` on
+# one pristine minbase root (a clean clone of the commit under test, nothing
+# installed but what the Makefile's lists install), install it on another
+# with `apt-get install ./file.deb` as a user would, start its menu entry's
+# command there (Exec= in the Path= folder, from /) on an X server of our
+# own, and see the window show the character.
 #
-# The root reaches the host's Xvfb through its abstract socket (same network
-# namespace): nothing of the host is mounted into it. Needs root (chroot).
+# The second root reaches the host's Xvfb through its abstract socket (same
+# network namespace): nothing of the host is mounted into it. Needs root (chroot).
 # Usage: .ci/deb-on-fresh-debian.sh   (from anywhere)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,29 +16,38 @@ top=$PWD
 say() { echo "deb-on-fresh-debian: $*" >&2; }
 [ -x .ci/fresh-root.sh ] || { say "needs .ci/fresh-root.sh (the pristine-root script)"; exit 1; }
 
-tools/install-packages.sh debootstrap xvfb xauth xdotool imagemagick
-make package >/dev/null
-deb=$(ls build/character-demo_*_amd64.deb)
+tools/install-packages.sh debootstrap git xvfb xauth xdotool imagemagick
 
 work=$(mktemp -d /var/tmp/character-demo-deb-test.XXXXXX)
+builder=$work/builder
 root=$work/root
 xvfb=""
 demo=""
 cleanup() {
   [ -n "$demo" ] && kill "$demo" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  "$top/.ci/fresh-root.sh" remove "$builder" || true
   "$top/.ci/fresh-root.sh" remove "$root" || true
-  rm -rf --one-file-system "$work"
+  [ -n "$(awk -v w="$work" 'index($5, w) == 1' /proc/self/mountinfo)" ] || rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 
 start=$(date +%s)
+.ci/fresh-root.sh create "$builder"
+.ci/fresh-root.sh clone "$builder"
+.ci/fresh-root.sh run "$builder" ${JOBS:+JOBS=$JOBS} CI=true \
+  bash -c "cd /root/character-demo && tools/install-packages.sh make && make package" </dev/null >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log"; say "make package failed on a fresh root"; exit 1; }
+deb=$(ls "$builder"/root/character-demo/build/character-demo_*_amd64.deb)
+say "built $(basename "$deb") on a fresh root in $(( $(date +%s) - start )) s"
 .ci/fresh-root.sh create "$root"
 cp "$deb" "$root/tmp/"
+"$top/.ci/fresh-root.sh" remove "$builder"
 .ci/fresh-root.sh run "$root" apt-get -qq update
 .ci/fresh-root.sh run "$root" apt-get -qq install -y "/tmp/$(basename "$deb")" >"$work/apt.log" 2>&1 ||
   { cat "$work/apt.log"; exit 1; }
-say "installed in a fresh root in $(( $(date +%s) - start )) s"
+say "installed in a fresh root; $(( $(date +%s) - start )) s so far"
 
 entry=$(ls "$root"/usr/share/applications/*.desktop)
 exec_line=$(sed -n 's/^Exec=//p' "$entry")

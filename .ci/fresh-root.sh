@@ -3,11 +3,14 @@
 # user's machine would be: nothing installed beyond what debootstrap brings.
 #
 #   .ci/fresh-root.sh create DIR        a fresh copy of the cached pristine root, ready to chroot into
+#   .ci/fresh-root.sh clone DIR         a clean clone of the commit checked out here, in DIR/root/character-demo
+#   .ci/fresh-root.sh share DIR FOLDER  the host's FOLDER at the same path inside (a cache kept between runs)
 #   .ci/fresh-root.sh run DIR CMD...    CMD inside it, in a clean environment (env -i)
 #   .ci/fresh-root.sh remove DIR        stop what still runs in it, unmount everything under DIR, delete it
 #
 # The pristine root is made once per machine with debootstrap from the Debian
-# mirror the host's apt sources name (read at run time) and kept in $CACHE.
+# mirror the host's apt sources name (read at run time) and kept in $CACHE
+# (FRESH_ROOT_CACHE=FOLDER for another, e.g. to time a machine's first run).
 #
 # Safety: the host's /dev is never bind-mounted (deleting the root would
 # delete the host's device nodes). The root gets its own proc, sysfs, devpts
@@ -15,7 +18,7 @@
 # anything is still mounted under DIR and never leaves the root's file system.
 set -euo pipefail
 
-CACHE=/var/tmp/character-demo-bookworm-minbase
+CACHE=${FRESH_ROOT_CACHE:-/var/tmp/character-demo-bookworm-minbase}
 SUITE=bookworm
 ROOT_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
@@ -127,6 +130,30 @@ create() {
   trap - EXIT
 }
 
+# The project as committed, nothing of this checkout's build or local files.
+clone() {
+  local dir=$1 project=$1/root/character-demo origin
+  origin=$(git -C "$(dirname "$0")/.." rev-parse --show-toplevel)
+  [ -x "$dir/usr/bin/env" ] || die "$dir is not a root made by '$0 create'"
+  git init -q "$project"
+  git -C "$project" fetch -q "$origin" HEAD
+  git -C "$project" checkout -q --detach FETCH_HEAD
+}
+
+# A bind mount of one folder (never /dev or a parent of the root): removal
+# unmounts it before anything is deleted.
+share() {
+  local dir=$1 folder
+  folder=$(realpath -m "$2")
+  [ -x "$dir/usr/bin/env" ] || die "$dir is not a root made by '$0 create'"
+  case "$folder" in
+    / | /dev | /dev/* | /proc | /proc/* | /sys | /sys/*) die "will not share $folder" ;;
+  esac
+  case "$(realpath -m "$dir")/" in "$folder"/*) die "will not share $folder: it holds the root" ;; esac
+  mkdir -p "$folder" "$dir$folder"
+  mount --bind "$folder" "$dir$folder"
+}
+
 run() {
   local dir=$1
   shift
@@ -136,12 +163,14 @@ run() {
 }
 
 [ "$(id -u)" -eq 0 ] || die "needs root (chroot and mount)"
-[ $# -ge 2 ] || die "usage: $0 create DIR | run DIR CMD... | remove DIR"
+[ $# -ge 2 ] || die "usage: $0 create DIR | clone DIR | share DIR FOLDER | run DIR CMD... | remove DIR"
 command=$1
 shift
 case "$command" in
   create) [ $# -eq 1 ] || die "usage: $0 create DIR"; create "$1" ;;
+  clone) [ $# -eq 1 ] || die "usage: $0 clone DIR"; clone "$1" ;;
+  share) [ $# -eq 2 ] || die "usage: $0 share DIR FOLDER"; share "$1" "$2" ;;
   run) [ $# -ge 2 ] || die "usage: $0 run DIR CMD..."; run "$@" ;;
   remove) [ $# -eq 1 ] || die "usage: $0 remove DIR"; remove_root "$1" ;;
-  *) die "unknown command '$command' (create, run or remove)" ;;
+  *) die "unknown command '$command' (create, clone, share, run or remove)" ;;
 esac

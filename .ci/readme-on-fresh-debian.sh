@@ -24,9 +24,7 @@ trap '.ci/fresh-root.sh remove "$root"' EXIT
 trap 'exit 1' INT TERM HUP
 .ci/fresh-root.sh create "$root"
 project=/root/character-demo
-git init -q "$root$project"
-git -C "$root$project" fetch -q "$PWD" HEAD
-git -C "$root$project" checkout -q --detach FETCH_HEAD
+.ci/fresh-root.sh clone "$root"
 echo "== a fresh Debian 12 minbase root with $(git -C "$root$project" log -1 --format='%h %s')"
 
 # In the root's project folder, clean environment; JOBS passes through so a

@@ -17,13 +17,9 @@ root=$(mktemp -d /var/tmp/character-demo-ci-web-root.XXXXXX)
 trap '.ci/fresh-root.sh remove "$root"' EXIT
 trap 'exit 1' INT TERM HUP
 .ci/fresh-root.sh create "$root"
+.ci/fresh-root.sh clone "$root"
+.ci/fresh-root.sh share "$root" "$cache"
 project=/root/character-demo
-git init -q "$root$project"
-git -C "$root$project" fetch -q "$PWD" HEAD
-git -C "$root$project" checkout -q --detach FETCH_HEAD
-# The cache, bind-mounted: removing the root unmounts it first.
-mkdir -p "$cache" "$root$cache"
-mount --bind "$cache" "$root$cache"
 echo "== a fresh Debian 12 minbase root for the web build, the cache in $cache"
 
 # With the network: the libraries' sources come from Debian's deb-src lists,

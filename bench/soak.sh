@@ -41,6 +41,7 @@ awk -v frames="$frames" 'BEGIN {
     }
   }
   for (i = 1; i <= m; i++) print back[i];
+  for (f = 10000; f < frames; f += 10000) print f, "stamp", "progress-" f ".txt";
   print frames, "capture", "last.png"; print frames + 1, "close";
   print events > "events.txt";
 }' | sort -s -n -k1,1 > soak.script
@@ -52,15 +53,23 @@ drawn_pixels() {
 }
 
 soak() {  # $1: label; the environment chooses the driver
-  rm -f last.png rss.txt
-  local start end pid
+  rm -f last.png rss.txt progress-*.txt
+  local start end pid shown=0 next
   start=$(date +%s%N)
   env PLATFORM_NO_PACING=1 PLATFORM_TEST_SCRIPT="$work/soak.script" XDG_RUNTIME_DIR="$work" PLATFORM_TEST_LOCK_FOLDER="$work" \
     MESA_SHADER_CACHE_DISABLE=true "$exe" 2>stderr.txt &
   pid=$!
+  echo "$1: $frames frames (a line every 10,000)"
   while kill -0 "$pid" 2>/dev/null; do
     awk -v t=$(( ($(date +%s%N) - start) / 1000000 )) '/^VmRSS:/ { print t, $2 }' "/proc/$pid/status" \
       >> rss.txt 2>/dev/null || true
+    # The script stamps every 10,000th frame: say how far it is, and its memory.
+    next=$((shown + 10000))
+    if [ -s "progress-$next.txt" ]; then
+      shown=$next
+      echo "  frame $shown: $(( ($(cat "progress-$shown.txt") - start) / 1000000000 )) s," \
+        "RSS $(awk '/^VmRSS:/ { printf "%.0f", $2 / 1024 }' "/proc/$pid/status" 2>/dev/null || echo '?') MiB"
+    fi
     sleep 0.25
   done
   wait "$pid" || { echo "$1: the demo failed: $(cat stderr.txt)"; return 1; }

@@ -28,8 +28,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(PKG_CONFIG_ARGN --static)
 
 # Programs built here for Windows (the character generator, the tests) run
-# under Wine.
+# under Wine, unless the build names its own way of running them
+# (tools/windows/build.sh does: its Wine prefix and wine-run.sh).
 find_program(WINE_PROGRAM NAMES wine wine64)
-if(WINE_PROGRAM)
+if(WINE_PROGRAM AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
 endif()

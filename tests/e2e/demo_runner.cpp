@@ -13,9 +13,12 @@
 #include <signal.h>
 #include <stb_image.h>
 #include <stb_image_write.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdio>
@@ -243,6 +246,11 @@ RunResult RunScripted(const std::string& workDir, const std::string& script, int
 namespace {
 
 // Starts Xvfb on a display it picks; its pid and display name, or -1.
+//
+// The server writes its number and then, in a second write, a newline: the
+// pipe stays open until that newline is read. Closed after the first write,
+// it makes the second fail, and the server ends at once ("Cannot write
+// display number"), its number free for the next test's server to take.
 pid_t StartServer(const std::string& screen, std::string& name)
 {
     int fds[2];
@@ -260,15 +268,31 @@ pid_t StartServer(const std::string& screen, std::string& name)
         _exit(127);
     }
     close(fds[1]);
-    char buffer[32] = {};
-    ssize_t n = read(fds[0], buffer, sizeof buffer - 1);  // the server writes its display number when ready
+    std::string number;
+    for (char c;;) {
+        ssize_t n = read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || c == '\n') break;
+        number += c;
+    }
     close(fds[0]);
-    if (n <= 0) {
-        if (server > 0) waitpid(server, nullptr, 0);
+    if (server < 0) return -1;
+    if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
         return -1;
     }
-    name = ":" + std::to_string(std::atoi(buffer));
+    name = ":" + number;
     return server;
+}
+
+// The pid of the process at the other end of an X connection.
+pid_t ServerOf(Display* display)
+{
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(display), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return -1;
+    return peer.pid;
 }
 
 }  // namespace
@@ -279,22 +303,33 @@ VirtualDisplay::VirtualDisplay(const char* screenSize)
     // Windows come and go while we walk the tree (a program's start-up makes
     // short-lived ones): an error about a vanished window is not fatal here.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    // Servers starting side by side (parallel tests) can race for a display
-    // number, and a busy machine may make the first connection wait: try
-    // again, with a new server if need be.
+    // A busy machine may make the first connection wait, or the server fail
+    // to start: try again, with a new server if need be. A display name is
+    // only ours while our server lives, so the connection is checked to
+    // reach our server's process: once it has ended, the same name may
+    // already be another test's server, which that test will end under us.
     for (int attempt = 0; attempt < 5 && !display_; ++attempt) {
         if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
         server_ = StartServer(screen, name_);
         if (server_ <= 0) continue;
         for (int tries = 0; tries < 20 && !display_; ++tries) {
-            display_ = XOpenDisplay(name_.c_str());
-            if (!display_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            Display* d = XOpenDisplay(name_.c_str());
+            if (d && ServerOf(d) == server_) {
+                display_ = d;
+                break;
+            }
+            if (d) XCloseDisplay(d);
+            if (waitpid(server_, nullptr, WNOHANG) == server_) {  // ended: the name is not ours
+                server_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        if (!display_) {
+        if (!display_ && server_ > 0) {
             kill(server_, SIGTERM);
             waitpid(server_, nullptr, 0);
-            server_ = -1;
         }
+        if (!display_) server_ = -1;
     }
 }
 

@@ -4,7 +4,9 @@
 // for word, and the situation that makes the demo print it. Every line the
 // cell shows (each `code span`) must be a whole line of that run's stderr,
 // after the library's "platform: " prefix, where "..." in the cell stands for
-// any text and a number (or N) for any number. A row whose meaning says
+// any text and N for any number. A number must be the one printed, unless
+// the row names it as an example (a line of a fixture the cell only
+// illustrates, the display a test's server got). A row whose meaning says
 // "exit code N" must end the run with N, the others with 0. The table and
 // `Rows` must list the same rows, so a row added to one needs the other.
 #include <gtest/gtest.h>
@@ -168,14 +170,15 @@ RunResult LostXServer(const std::string& dir)
 struct Row {
     const char* readme;  // the row's first cell, as the README has it
     RunResult (*produce)(const std::string& workDir);
+    const char* examples = "";  // the cell's numbers that stand for any number, space-separated
 };
 
 const Row Rows[] = {
     {"`LoadModel: DxChara.x: cannot open the file (No such file or directory)`", NoModel},
-    {"`LoadModel: DxChara.x: line 12: expected ...` / `LoadModel: DxChara.x: byte 345: ...`", BrokenTextAndBinary},
+    {"`LoadModel: DxChara.x: line 12: expected ...` / `LoadModel: DxChara.x: byte 345: ...`", BrokenTextAndBinary, "12 345"},
     {"`LoadModel: DxChara.x: not a regular file`", PipeForAModel},
-    {"`LoadModel: DxChara.x: line 12: expected a finite number, found '1.#QNAN0'`", NotFiniteMatrix},
-    {"`LoadModel: DxChara.x: numbers that are not finite read as 0: 3 in normals (the first at line 40)`", NotFiniteNormals},
+    {"`LoadModel: DxChara.x: line 12: expected a finite number, found '1.#QNAN0'`", NotFiniteMatrix, "12"},
+    {"`LoadModel: DxChara.x: numbers that are not finite read as 0: 3 in normals (the first at line 40)`", NotFiniteNormals, "40"},
     {"`LoadModel: DxChara.x: animation set 'Run': no frame named 'Knee'; that animation is left out`", UnknownFrame},
     {"`AttachAnimation: model 0 (DxChara.x): no animation set 4 in DxChara.x (it has 2)`", TwoAnimationSets},
     {"`FindFrame: model 0 (DxChara.x): no frame named \"BasePoint\"`", NoBasePoint},
@@ -189,7 +192,7 @@ const Row Rows[] = {
     {"`InitPlatform: the graphics driver gives no OpenGL 3.3 core context (update the driver): ...`", OldOpenGL},
     {"`test script: cannot write capture /dev/full: not a regular file`", CaptureToADevice},
     {"`test script ...: not a regular file`", ScriptThatIsAPipe},
-    {"`the connection to the X server of display :0 was lost (the server ended or the connection broke); the program ends with exit code 1`", LostXServer},
+    {"`the connection to the X server of display :0 was lost (the server ended or the connection broke); the program ends with exit code 1`", LostXServer, "0"},
 };
 
 // ---- The README's table ----------------------------------------------------
@@ -229,9 +232,11 @@ std::vector<std::string> Spans(const std::string& cell)
     return spans;
 }
 
-// A whole-line pattern for a span: "..." any text, digits or a lone N any number.
-std::regex LinePattern(const std::string& span)
+// A whole-line pattern for a span: "..." any text, a lone N or a number
+// among `examples` any number, other digits themselves.
+std::regex LinePattern(const std::string& span, const std::string& examples)
 {
+    const std::string anyOf = " " + std::string(examples) + " ";
     std::string pattern = "platform: ";
     for (size_t i = 0; i < span.size();) {
         char c = span[i];
@@ -240,9 +245,16 @@ std::regex LinePattern(const std::string& span)
         if (span.compare(i, 3, "...") == 0) {
             pattern += ".*";
             i += 3;
-        } else if (std::isdigit(static_cast<unsigned char>(c)) || (c == 'N' && lone)) {
+        } else if (c == 'N' && lone) {
             pattern += "[0-9]+";
-            while (++i < span.size() && std::isdigit(static_cast<unsigned char>(span[i]))) {}
+            ++i;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) &&
+                   (i == 0 || !std::isdigit(static_cast<unsigned char>(span[i - 1])))) {
+            size_t end = i;
+            while (end < span.size() && std::isdigit(static_cast<unsigned char>(span[end]))) ++end;
+            const std::string number = span.substr(i, end - i);
+            pattern += anyOf.find(" " + number + " ") != std::string::npos ? "[0-9]+" : number;
+            i = end;
         } else {
             if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
             pattern += c;
@@ -286,7 +298,7 @@ TEST_P(DiagnosticsRow, IsWhatTheDemoPrints)
     EXPECT_EQ(run.exitCode, expectedExit) << run.errorOutput;
     std::vector<std::string> lines = Lines(run.errorOutput);
     for (const std::string& span : Spans(row.readme)) {
-        std::regex pattern = LinePattern(span);
+        std::regex pattern = LinePattern(span, row.examples);
         bool found = false;
         for (const std::string& line : lines) found = found || std::regex_match(line, pattern);
         EXPECT_TRUE(found) << "no line of the run reads like `" << span << "`; it printed:\n" << run.errorOutput;

@@ -5,16 +5,26 @@
 # the script uses, and for the refusal case a sudo that refuses.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# A copy that nobody can read wherever the tree is (/root, say).
-cp "$1" "$work/install-packages.sh"
-script=$work/install-packages.sh
+# A copy that nobody can read wherever the tree is (/root, say), in a tree
+# of its own whose Makefile lists packages for --all.
+mkdir -p "$work/tree/tools"
+cp "$1" "$work/tree/tools/install-packages.sh"
+script=$work/tree/tools/install-packages.sh
+cat >"$work/tree/Makefile" <<'MAKEFILE'
+BUILD_PACKAGES = character-demo-absent-package-b \
+  dpkg character-demo-absent-package-a
+# a list that names another: only its own words count
+TEST_PACKAGES ?= $(BUILD_PACKAGES) character-demo-absent-package-a
+NOT_A_LIST = character-demo-not-listed
+MAKEFILE
 mkdir "$work/nosudo" "$work/refusing"
-for tool in sh dpkg-query grep id; do
+for tool in sh dpkg-query grep id awk tr sort dirname; do
   ln -s "$(command -v $tool)" "$work/nosudo/$tool"
   ln -s "$(command -v $tool)" "$work/refusing/$tool"
 done
 printf '#!/bin/sh\necho "Sorry, user $(id -un) may not run sudo." >&2\nexit 1\n' >"$work/refusing/sudo"
-chmod 755 "$work" "$work/refusing/sudo" "$script"
+chmod 755 "$work" "$work/tree" "$work/tree/tools" "$work/refusing/sudo" "$script"
+chmod 644 "$work/tree/Makefile"
 
 as_user() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -48,4 +58,6 @@ line="$script: cannot install packages as $user; as root, run: apt-get install -
 check "no sudo" "$work/nosudo" 1 "$line" $absent
 check "sudo refuses" "$work/refusing" 1 "$line" $absent
 check "nothing missing" "$work/nosudo" 0 "" dpkg
+# --all: every list of the Makefile (and make) in one line, each package once.
+check "--all, no sudo" "$work/nosudo" 1 "$script: cannot install packages as $user; as root, run: apt-get install --no-install-recommends $absent" --all
 exit $failures

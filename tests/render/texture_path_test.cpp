@@ -14,6 +14,7 @@ const std::set<std::string> Files = {
     "models/skin.png",         "models/tex/skin.png",     "models/skin.bmp",  "models/skin.tga",
     "models/skin.jpg",         "models/Hair.PNG",         "models/Tex/Eyes.png",
     "models/tex/cloth.png",    "models/boots.png",        "models/b\xC3\xA9ret.png",  // béret, UTF-8
+    "models/Eyes.png",         "models/azure.PNG",
     "models/\xC3\x89P\xC3\x89" "E.PNG",                                                   // ÉPÉE
     "models/\xD0\xA9\xD0\x98\xD0\xA2.png",                                            // ЩИТ (shield)
     "models/twin.png",         "models/TWIN.png",         "/abs/models/skin.png",
@@ -68,6 +69,9 @@ const LookupCase Cases[] = {
     {"models", "hair.png", "models/Hair.PNG", "models/hair.png"},
     {"models", "SKIN.PNG", "models/skin.png", "models/SKIN.PNG"},
     {"models", "TEX\\EYES.PNG", "models/Tex/Eyes.png", "models/TEX/EYES.PNG, models/EYES.PNG"},
+    // The path as written ignoring case comes before its base name exactly.
+    {"models", "TEX/Eyes.png", "models/Tex/Eyes.png", "models/TEX/Eyes.png, models/Eyes.png"},
+    {"models", "AZURE.png", "models/azure.PNG", "models/AZURE.png"},  // both ends of the alphabet
     {"models", "Tex\\Cloth.png", "models/tex/cloth.png", "models/Tex/Cloth.png, models/Cloth.png"},
     {"models", "twin.png", "models/twin.png", "models/twin.png"},  // exact beats a case twin
     {"models", "Twin.png", "models/TWIN.png", "models/Twin.png"},  // first of the twins in byte order

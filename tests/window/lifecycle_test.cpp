@@ -1,6 +1,7 @@
 // lifecycle_test.cpp: starting and ending the platform, refused calls, start-up
 // failures, and the single-copy lock.
 #include <gmock/gmock.h>
+#include <malloc.h>
 #include <signal.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -110,15 +111,14 @@ TEST_F(OpenPlatform, SecondInitialisationIsRefusedAndTheFirstGoesOn)
     EXPECT_EQ(PresentFrame(), 0);
 }
 
-long ResidentKilobytes()
+// Bytes the program holds from malloc, in all its arenas (mallocs the GL
+// driver and its rasteriser threads make included), used or not yet
+// touched: unlike the resident size, not moved by free memory the arenas
+// keep or give back.
+long HeapInUseKilobytes()
 {
-    long pages = 0, resident = 0;
-    FILE* statm = std::fopen("/proc/self/statm", "r");
-    if (statm) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(statm);
-    }
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
 // A swap need not submit what was drawn: on the offscreen driver it does not,
@@ -135,24 +135,35 @@ TEST(Presentation, MemoryStaysFlatFrameAfterFrame)
     int model = LoadModel(BUNDLED_CHARACTER);
     ASSERT_GE(model, 0);
     ASSERT_EQ(SetCameraPositionAndTarget({0, 1200, -2000}, {0, 400, 0}), 0);
-    // The first frames grow the driver's caches and the rasteriser's
-    // threads' arenas (on a small, busy machine for several hundred frames);
-    // over the last third of the run it should only wander as the
-    // rasteriser's thread arenas do (up to about 20 MB seen). Unflushed
-    // multisampled frames grew it by about half a megabyte each; the
-    // single-sampled frames drawn here pile up far more slowly, so this is
-    // a bound on runaway growth, and the soak benchmark measures the rest.
-    long settled = 0;
-    for (int frame = 0; frame < 900; ++frame) {
+    // The first frames grow the driver's caches (on a small, busy machine
+    // for several hundred). Then, every 50 frames, the heap's growth: a leak
+    // grows it in every such stretch; a cache, or on a loaded machine the
+    // rasteriser holding more frames' data for a while, grows it in some
+    // stretches and never in all (seen under load: 7 of 12). So the
+    // quietest stretches tell them apart: a leak of 20 KB a frame (1 MB a
+    // stretch) fails; the unflushed frames this test was written for grew
+    // the heap by about half a megabyte each.
+    constexpr int Settle = 300, Stretch = 50, Stretches = 12;
+    std::vector<long> growth;
+    long previous = 0;
+    for (int frame = 0; frame <= Settle + Stretch * Stretches; ++frame) {
+        if (frame >= Settle && (frame - Settle) % Stretch == 0) {
+            long now = HeapInUseKilobytes();
+            if (frame > Settle) growth.push_back(now - previous);
+            previous = now;
+        }
         ASSERT_EQ(ClearDrawTarget(), 0);
         ASSERT_EQ(DrawModel(model), 0);
         ASSERT_EQ(PresentFrame(), 0);
-        if (frame == 600) settled = ResidentKilobytes();
     }
-    long end = ResidentKilobytes();
     EndPlatform();
-    std::printf("resident after 600 frames %ld KB, after 900 %ld KB\n", settled, end);
-    EXPECT_LT(end - settled, 64 * 1024) << "grew from " << settled << " KB to " << end << " KB";
+    std::string shown;
+    for (long g : growth) shown += " " + std::to_string(g);
+    std::vector<long> sorted = growth;
+    std::sort(sorted.begin(), sorted.end());
+    const long quietest = sorted[1];  // the second smallest: one stretch may free what others took
+    std::printf("heap growth per %d frames after the first %d, KB:%s\n", Stretch, Settle, shown.c_str());
+    EXPECT_LT(quietest, 512) << "KB in the quietest stretches of " << Stretch << " frames, each stretch:" << shown;
 }
 
 // The video start is given an empty compose table (window/window_system.h)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <thread>
 
 #include "Platform.h"
@@ -13,7 +14,29 @@
 
 namespace {
 
-HWND DemoWindow() { return FindWindowW(nullptr, L"Character Demo"); }
+// The window this process opened. Not any window of that title: the tests
+// running beside this one open theirs in the same session, and a close sent
+// there would end another test's run.
+HWND DemoWindow()
+{
+    struct Search {
+        DWORD process;
+        HWND found;
+    } search{GetCurrentProcessId(), nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t title[32] = {};
+            GetWindowTextW(window, title, 32);
+            if (owner != s->process || wcscmp(title, L"Character Demo") != 0) return TRUE;
+            s->found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 // Wine (which runs these tests here) delivers no console control events:
 // GenerateConsoleCtrlEvent reaches no handler, console or not. Those rows

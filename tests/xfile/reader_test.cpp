@@ -128,7 +128,9 @@ TEST(BinaryString, EndedByADwordSemicolon)
 INSTANTIATE_TEST_SUITE_P(Fixtures, Encoding,
                          ::testing::Values("model_txt_0302.x", "model_bin_0032.x", "model_bin_0064.x",
                                            "model_bin_0302.x", "model_tzip_0032.x", "model_bzip_0032.x",
-                                           "model_bzip_0064.x"));
+                                           "model_bzip_0064.x",
+                                           // strings ended by the published 4-byte form of ';'
+                                           "model_bin_0032_dword_strings.x"));
 
 // What the model system, the renderer and the writer rely on, on the one
 // model that exercises it all (see fixtures/make_fixtures.py).

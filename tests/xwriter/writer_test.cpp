@@ -307,6 +307,12 @@ TEST(XWriterRefusal, DescriptionsThatCannotBeWrittenFaithfully)
          "NaN or infinite"},
         {"key times going back", [](xfile::ModelData& m) { m.animationSets[0].channels[0].positions[1].time = 5; },
          "do not increase"},
+        {"two keys at the same time",
+         [](xfile::ModelData& m) {
+             auto& keys = m.animationSets[0].channels[0].positions;
+             keys[1].time = keys[0].time;
+         },
+         "do not increase"},
         {"material beyond the list", [](xfile::ModelData& m) { m.meshes[1].triangleMaterial[0] = 2; }, "beyond 2"},
         {"normals not one per vertex", [](xfile::ModelData& m) { m.meshes[1].normals.pop_back(); }, "do not match"},
         {"weights without vertices", [](xfile::ModelData& m) { m.meshes[1].bones[1].weights.push_back(1); },

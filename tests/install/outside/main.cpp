@@ -1,7 +1,7 @@
 // A program built outside the project against the installed library alone:
 // it draws the model it is given, standing, over a dark blue background,
 // until its window is closed.
-#include <Platform.h>
+#include <platform/Platform.h>
 
 int main(int argc, char** argv)
 {
