@@ -11,7 +11,8 @@ namespace window {
 // What a user reads when there is no such context, whichever way it fails.
 extern const char* const NoContext;
 
-// Sets SDL's GL attributes for the context; call before creating the window.
+// Sets SDL's attributes for the context's kind and version; call before
+// creating the window (its pixel format is the window's own choice).
 void RequestContext();
 // With the context current: true when it is what was asked for; otherwise
 // false, with a diagnostic saying what it is instead.

@@ -2,9 +2,10 @@
 //
 // InitPlatform takes, in order: the single-copy lock, SDL's video, the
 // software rasteriser's threads (render/core/rasteriser_threads.h), a 640x480
-// window with an OpenGL 3.3 core context, the pacing decision, input, and the
-// renderer. The game pad subsystems start after the first frame is shown, so
-// the first picture does not wait for them. The window's framebuffer is never
+// window with its GL context (window/gl_context.h: OpenGL 3.3 core, in a
+// browser WebGL 2), the pacing decision, input, and the renderer. The game
+// pad subsystems start after the first frame is shown, so the first picture
+// does not wait for them. The window's framebuffer is never
 // multisampled: the renderer decides on anti-aliasing once it knows what it
 // runs on (render/core/antialiasing.h). The window opens hidden, scaled for a
 // high-density desktop (window/desktop_scale.h), and is shown once its
@@ -288,6 +289,23 @@ void DrainEvents()
     if (window::StopRequestPending()) state.closed = true;
 }
 
+// The context's kind (gl_context.h) and the pixels the window asks for: 8
+// bits a channel, a depth buffer, double buffered and never multisampled
+// (the renderer multisamples a framebuffer of its own where that pays).
+void SetGLAttributes()
+{
+    SDL_GL_ResetAttributes();
+    window::RequestContext();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+}
+
 void DestroyWindow()
 {
     if (state.context) SDL_GL_DeleteContext(state.context);
@@ -325,7 +343,7 @@ bool CreateWindowAndContext()
     const double scale = ChooseWindowScale();
     const int width = static_cast<int>(std::lround(render::PictureWidth * scale));
     const int height = static_cast<int>(std::lround(render::PictureHeight * scale));
-    window::RequestContext();
+    SetGLAttributes();
     ChooseRasteriserThreads(width, height);
     state.window = SDL_CreateWindow(Title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!state.window) {
