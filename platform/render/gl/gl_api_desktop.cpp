@@ -1,0 +1,12 @@
+// gl_api_desktop.cpp: see gl_api.h; OpenGL through epoxy.
+#include "render/gl/gl_api.h"
+
+namespace render {
+
+const char* RendererName()
+{
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "";
+}
+
+}  // namespace render
