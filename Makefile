@@ -1,5 +1,6 @@
 # make run   install what is missing, build, and start the demo with the bundled character
-# make test  install what is missing, build normally and with ASan+UBSan, run every test
+# make test  install what is missing, build normally and with ASan+UBSan, run every test (the second
+#            build keeps bones in the 2D texture the browser needs, so its drawing is tested natively too)
 # make tool  also install Assimp and build character-model with its importer
 # make bench build and run the benchmarks, the platform side by side with its peer engine last
 # make soak  run the demo for 100,000 frames with random keys, headless and in Xvfb: memory, speed
@@ -8,6 +9,9 @@
 # make package             build the Debian packages (build/*.deb) of the same
 # make windows       cross-build the Windows package (build-windows/character-demo-windows.zip)
 # make test-windows  the Windows build's tests and its package end to end, under Wine on Xvfb
+# make web           build the demo as a web page (build-web/character-demo-web/)
+# make serve-web     serve that page on this machine and print its address
+# make test-web      the web build's tests under node and its page in headless chromium
 # make test-stress   the Linux suites (normal, ASan) 20 times and the Windows tests 10 times,
 #                    each beside a load on every core: no test may fail on a busy machine
 #
@@ -51,8 +55,19 @@ WINDOWS_PACKAGES = g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutil
 # the .X sample models the reader's tests open
 WINDOWS_TEST_PACKAGES = xvfb xauth libgl1-mesa-dri xdotool imagemagick unzip assimp-testmodels
 
+# The web: Debian's emscripten (with its node), what builds SDL2, zlib and
+# GoogleTest from Debian's source packages, the host's glm and stb headers,
+# python3 to serve the page
+WEB_PACKAGES = emscripten cmake ninja-build pkg-config dpkg-dev xz-utils libglm-dev libstb-dev python3
+# Its tests: Debian's chromium (SwiftShader's WebGL 2), image comparison, and
+# npm for puppeteer-core, unless a node from elsewhere brought its own npm
+# (Debian's would want Debian's node in its place)
+WEB_TEST_PACKAGES = chromium imagemagick
+WEB_NPM_PACKAGES = npm
+WEB_PORT ?= 8080
+
 .PHONY: run test bench soak build tool deps test-deps bench-deps clean fuzz windows test-windows install package \
-  test-stress
+  test-stress web serve-web test-web
 
 # exec: the demo itself is make's child, so Ctrl+C, which it handles as a
 # clean close, is not reported by make as an interrupted recipe.
@@ -146,5 +161,19 @@ test-stress: deps test-deps windows
 	cmake --build --preset asan -j $(JOBS)
 	tests/stress.sh $(STRESS_LINUX) $(STRESS_WINDOWS) $(TEST_JOBS)
 
+web:
+	@tools/install-packages.sh $(WEB_PACKAGES)
+	tools/web/build.sh $(JOBS)
+
+# Any static web server serves the page; this one is Python's, on this machine only.
+serve-web: web
+	@echo "web: the demo is at http://localhost:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	exec python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory build-web/character-demo-web
+
+# The page's frames are compared with the Linux build's.
+test-web: deps build web
+	@tools/install-packages.sh $(WEB_TEST_PACKAGES) $(if $(shell command -v npm),,$(WEB_NPM_PACKAGES))
+	tools/web/test.sh
+
 clean:
-	rm -rf build build-asan build-fuzz build-windows
+	rm -rf build build-asan build-fuzz build-windows build-web

@@ -107,6 +107,14 @@ create() {
 
   # The host's resolver and package sources, as they are today.
   cp -L /etc/resolv.conf "$dir/etc/resolv.conf"
+  # And the certificate authorities the host trusts beside Debian's (a
+  # network that inspects TLS signs with one of its own): ca-certificates,
+  # once installed in the root, adds them to its store as it did on the host,
+  # so npm reaches its registry there with verification on.
+  if [ -d /usr/local/share/ca-certificates ]; then
+    mkdir -p "$dir/usr/local/share/ca-certificates"
+    cp -a /usr/local/share/ca-certificates/. "$dir/usr/local/share/ca-certificates/"
+  fi
   rm -f "$dir/etc/apt/sources.list" "$dir/etc/apt/sources.list.d/"*
   [ -f /etc/apt/sources.list ] && cp /etc/apt/sources.list "$dir/etc/apt/sources.list"
   local f

@@ -3,8 +3,8 @@
 // A small library for one-window 3D programs: a window with its message
 // processing, keyboard and game pad input, a camera, .X model loading with
 // skeletal animation, skinned drawing, and presentation paced to 60 frames a
-// second. It is built on SDL2 and OpenGL 3.3 core; none of their types appear
-// here.
+// second. It is built on SDL2 and OpenGL 3.3 core (in a web browser, WebGL
+// 2: see "In a browser"); none of their types appear here.
 //
 // Lifecycle
 //   ChangeWindowMode(true)          optional, before InitPlatform
@@ -110,6 +110,22 @@
 //   in it. Where neither can hold it the program runs without the check and
 //   says so once. On Windows it is in %LOCALAPPDATA%.
 //
+// In a browser
+//   The same program runs as a page (emscripten): the window is the page's
+//   canvas, sized by the page's style and drawn at that size times the
+//   browser's device pixel ratio, the picture fitted into it as above. The
+//   frame loop blocks as everywhere: PresentFrame hands the frame to the
+//   browser and returns at its next animation frame, which paces the loop
+//   (to the display's rate; not at all while the page is hidden). Keys count
+//   while the canvas has the keyboard (a click gives it); pads come through
+//   the browser's Gamepad API. The single-copy rule means nothing in a page:
+//   every page, every tab, runs a copy of its own. No signals; closing the
+//   page ends the program with it. Diagnostics go to the browser's console,
+//   and a failed start (no WebGL 2) is also shown on the page in the same
+//   words. Files are read from the page's own file system, where the page
+//   puts them (DxChara.x is packaged with it). A page has no GL but its
+//   canvas's: an unseen run (below) draws on the canvas all the same.
+//
 // Pictures
 //   A program that makes pictures rather than shows them (a model tool's
 //   preview) calls ChangeToOffscreen before InitPlatform: it then draws the
@@ -142,6 +158,10 @@
 //   PLATFORM_TEST_MULTISAMPLE=1 or 0, for tests only: take the multisampled
 //   path (1) or the direct one (0) whatever the renderer, read at
 //   InitPlatform; so tests on a software rasteriser reach a GPU's path.
+//   In a browser these are the page's Module.ENV, and PLATFORM_NO_PACING
+//   does nothing (a page must give the browser every frame); a page's
+//   Module.platformFrameGate, a function returning a promise, is waited for
+//   instead of the animation frame (tests step frames with it).
 //   SDL_VIDEODRIVER=offscreen (SDL's own variable) draws with no display at
 //   all, unseen (tests, benchmarks). Without it (unset or empty) InitPlatform
 //   needs a display and fails when none answers, rather than run on where no
@@ -187,11 +207,11 @@ constexpr int AnimationSourceSelf = -1;
 int ChangeWindowMode(bool windowed);
 // Make the next InitPlatform draw unseen, for a program that makes pictures rather than shows them (a model tool's preview): exactly 640x480, never shown (SDL's offscreen driver, which needs no display; on Windows, which lacks it, a hidden window), no single-copy lock (it may run beside another copy or the program itself), no pacing, no signal handling; before InitPlatform only, for that run alone. 0, or -1 when refused.
 int ChangeToOffscreen();
-// Open the 640x480 window with its GL context, input and model system; one copy per user (see Single copy). 0, or -1 (no display, GL below 3.3, another copy running: the diagnostic says which).
+// Open the 640x480 window with its GL context, input and model system; one copy per user (see Single copy). 0, or -1 (no display, GL below 3.3 or no WebGL 2, another copy running: the diagnostic says which).
 int InitPlatform();
 // Handle pending window messages, waiting while minimised. 0 while the run may go on; -1 once the window was closed or SIGTERM/SIGINT/SIGHUP came (and from then on), or when not initialised.
 int ProcessMessages();
-// Show the frame (resolved first when multisampled), make sure it is drawn, and pace the loop to 60 presented frames a second. 0, or -1 when not initialised.
+// Show the frame (resolved first when multisampled), make sure it is drawn, and pace the loop to 60 presented frames a second (in a browser: to its animation frames). 0, or -1 when not initialised.
 int PresentFrame();
 // Copy the picture drawn so far (before PresentFrame) into rgba: 640x480 pixels, top row first, 4 bytes each (red, green, blue, 255), so size must be at least 1228800. 0, or -1 when not initialised or size is too small.
 int ReadFramePixels(unsigned char* rgba, int size);

@@ -2,7 +2,12 @@
 #include "testscript/test_script.h"
 
 #include <SDL.h>
+// The GL the renderer draws with (render/gl/gl_api.h), for reading its frames back.
+#ifdef __EMSCRIPTEN__
+#include <GLES3/gl3.h>
+#else
 #include <epoxy/gl.h>
+#endif
 #include <stb_image_write.h>
 
 #include <cerrno>

@@ -2,9 +2,10 @@
 //
 // InitPlatform takes, in order: the single-copy lock, SDL's video, the
 // software rasteriser's threads (render/core/rasteriser_threads.h), a 640x480
-// window with an OpenGL 3.3 core context, the pacing decision, input, and the
-// renderer. The game pad subsystems start after the first frame is shown, so
-// the first picture does not wait for them. The window's framebuffer is never
+// window with its GL context (window/gl_context.h: OpenGL 3.3 core, in a
+// browser WebGL 2), the pacing decision, input, and the renderer. The game
+// pad subsystems start after the first frame is shown, so the first picture
+// does not wait for them. The window's framebuffer is never
 // multisampled: the renderer decides on anti-aliasing once it knows what it
 // runs on (render/core/antialiasing.h). The window opens hidden, scaled for a
 // high-density desktop (window/desktop_scale.h), and is shown once its
@@ -29,7 +30,6 @@
 // ProcessMessages and PresentFrame; without PLATFORM_TEST_SCRIPT it does
 // nothing.
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,9 +46,11 @@
 #include "models/model_system.h"
 #include "render/core/letterbox.h"
 #include "render/core/rasteriser_threads.h"
+#include "render/gl/gl_api.h"
 #include "render/gl/renderer.h"
 #include "testscript/test_script.h"
 #include "window/desktop_scale.h"
+#include "window/gl_context.h"
 #include "window/input_events.h"
 #include "window/instance_lock.h"
 #include "window/pacing.h"
@@ -58,9 +60,6 @@
 namespace {
 
 const char* const Title = "Character Demo";
-// What a user reads when the driver cannot give the context, whichever way it
-// fails (most refuse to create it: GLXBadFBConfig, EGL_BAD_MATCH).
-const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core context (update the driver)";
 // While minimised, messages are looked at this often. SDL_WaitEventTimeout
 // would poll every millisecond here (the offscreen driver, or any driver once
 // a pad is attached: measured 1.8 % of a core); 20 looks a second cost about
@@ -68,9 +67,10 @@ const char* const NoCoreContext = "the graphics driver gives no OpenGL 3.3 core 
 // restore, a close or a signal at once to the eye.
 constexpr int MinimisedPollMilliseconds = 50;
 enum class Pacing {
-    Free,   // PLATFORM_NO_PACING=1: as fast as the machine goes
-    Vsync,  // the swap waits for the display
-    Timer,  // the deadline timer
+    Free,          // PLATFORM_NO_PACING=1: as fast as the machine goes
+    Vsync,         // the swap waits for the display
+    Timer,         // the deadline timer
+    WindowSystem,  // the window system's own frames (a browser's, which the program must wait for)
 };
 
 struct WindowState {
@@ -151,6 +151,10 @@ void UseTimer(int refreshHz)
 // (window::VsyncCheck), which fall back to the timer if it does not.
 void ChoosePacing()
 {
+    if (window::PacesFrames()) {
+        state.pacing = Pacing::WindowSystem;
+        return;
+    }
     if (PacingTurnedOff()) {
         SDL_GL_SetSwapInterval(0);
         state.pacing = Pacing::Free;
@@ -263,12 +267,13 @@ void DrainEvents()
     if (window::StopRequestPending()) state.closed = true;
 }
 
+// The context's kind (gl_context.h) and the pixels the window asks for: 8
+// bits a channel, a depth buffer, double buffered and never multisampled
+// (the renderer multisamples a framebuffer of its own where that pays).
 void SetGLAttributes()
 {
     SDL_GL_ResetAttributes();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    window::RequestContext();
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -311,7 +316,7 @@ void ChooseRasteriserThreads(int width, int height)
 // The window (hidden until its context works) and its current context.
 bool CreateWindowAndContext()
 {
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN | window::WindowFlags();
     if (!state.windowed && !state.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const double scale = ChooseWindowScale();
     const int width = static_cast<int>(std::lround(render::PictureWidth * scale));
@@ -325,18 +330,8 @@ bool CreateWindowAndContext()
     }
     state.context = SDL_GL_CreateContext(state.window);
     if (state.context) return true;
-    PlatformLog("InitPlatform: %s: %s", NoCoreContext, SDL_GetError());
+    PlatformLog("InitPlatform: %s: %s", window::NoContext, SDL_GetError());
     DestroyWindow();
-    return false;
-}
-
-bool CheckGLVersion()
-{
-    int version = epoxy_gl_version();
-    if (epoxy_is_desktop_gl() && version >= 33) return true;
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    PlatformLog("InitPlatform: %s: it gave OpenGL %s%d.%d on %s", NoCoreContext, epoxy_is_desktop_gl() ? "" : "ES ",
-                version / 10, version % 10, renderer ? renderer : "an unknown renderer");
     return false;
 }
 
@@ -368,7 +363,8 @@ void ExcludeInvisibleVideoDrivers()
 
 // SDL's offscreen driver draws with OpenGL through EGL, which Windows lacks:
 // there an unseen run draws into a window of the desktop that is never shown.
-#ifdef _WIN32
+// A page has no GL but its canvas's, so there it draws on the canvas.
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
 constexpr bool OffscreenDriverDrawsGL = false;
 #else
 constexpr bool OffscreenDriverDrawsGL = true;
@@ -380,6 +376,7 @@ int FailInit()
     PlatformShowStartupFailure(Title);
     window::CloseInput();
     window::RemoveStopRequests();
+    window::WindowClosing();
     DestroyWindow();
     window::StopReportingLostDisplay();
     if (SDL_WasInit(0)) SDL_Quit();
@@ -455,7 +452,7 @@ int InitPlatform()
         return FailInit();
     }
     window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
-    if (!CreateWindowAndContext() || !CheckGLVersion()) return FailInit();
+    if (!CreateWindowAndContext() || !window::CheckContext()) return FailInit();
     UpdateDrawableSize();
     if (!state.offscreen) {
         // A window manager keeps the window within what the driver draws.
@@ -467,6 +464,7 @@ int InitPlatform()
         if (maxWidth > 0 && maxHeight > 0) SDL_SetWindowMaximumSize(state.window, maxWidth, maxHeight);
         window::InstallStopRequests(state.window);
         SDL_ShowWindow(state.window);
+        window::WindowOpened();
     }
     UpdateDrawableSize();
 
@@ -474,7 +472,11 @@ int InitPlatform()
     state.minimised = false;
     // An unseen run reads no pads; a seen one starts them after its first frame.
     state.padsStarted = state.offscreen;
-    if (state.offscreen) {
+    if (state.offscreen && window::PacesFrames()) {
+        // Unpaced, a page would never be given back to the browser, which
+        // then neither draws nor runs anything else of it.
+        state.pacing = Pacing::WindowSystem;
+    } else if (state.offscreen) {
         SDL_GL_SetSwapInterval(0);
         state.pacing = Pacing::Free;
     } else {
@@ -526,9 +528,13 @@ int PresentFrame()
     SDL_GL_SwapWindow(state.window);
     // Some swaps only queue the frame (SDL's offscreen driver: without this the
     // software rasteriser piles up frames without bound); a display's swap
-    // would have drawn it by now, so make sure it is drawn here too.
-    glFlush();
+    // would have drawn it by now, so make sure it is drawn here too. A
+    // browser draws the frame once the program gives it control, below: a
+    // flush there would only cost a trip to its GPU process (a fifth of the
+    // frame's script time).
+    if (state.pacing != Pacing::WindowSystem) glFlush();
     testscript::AfterPresent();
+    if (state.pacing == Pacing::WindowSystem) window::WaitForNextFrame();
     if (!state.padsStarted) {
         state.padsStarted = true;
         window::StartPads();
@@ -546,6 +552,7 @@ int EndPlatform()
     window::CloseInput();
     testscript::Unload();
     window::RemoveStopRequests();
+    window::WindowClosing();
     DestroyWindow();
     window::StopReportingLostDisplay();
     SDL_Quit();

@@ -3,10 +3,10 @@
 //
 // Every function a window system's backend owes, one backend file per window
 // system, chosen in platform/CMakeLists.txt (PLATFORM_WINDOW_SYSTEM):
-// window_system_x11.cpp; window_system_none.cpp, for a window system that
-// needs none of it (Windows), doing nothing, and the one to copy for a new
-// backend. Each is asked only after SDL's video started, but for the pair
-// around that start.
+// window_system_x11.cpp; window_system_browser.cpp, a page's canvas;
+// window_system_none.cpp, for a window system that needs none of it
+// (Windows), doing nothing, and the one to copy for a new backend. Each is
+// asked only after SDL's video started, but for the pair around that start.
 #pragma once
 
 namespace window {
@@ -18,7 +18,10 @@ namespace window {
 // the first frame, and more than a megabyte of memory while parsing). Unless
 // the user names a compose file of their own (XCOMPOSEFILE), the start is
 // given an empty one; AfterVideoStart puts the environment back as it was,
-// so nothing the program starts later inherits the change.
+// so nothing the program starts later inherits the change. In a browser,
+// what it wants of SDL there: keys from the canvas alone, not from the whole
+// page, and no turns of its own for the browser (WaitForNextFrame gives it
+// one a frame).
 void BeforeVideoStart();
 void AfterVideoStart();
 
@@ -42,5 +45,21 @@ double DesktopDpi();
 void ReportLostDisplay(const char* videoDriver);
 // Give the report back to the system's default (the platform ended).
 void StopReportingLostDisplay();
+
+// SDL window flags the window system needs beside the platform's own (the
+// browser: resizable, which is how SDL follows the size the page's style
+// gives the canvas).
+unsigned WindowFlags();
+// The window is open, or about to close: watch what SDL does not (the
+// browser: the canvas losing the keyboard to the rest of the page, whose
+// key releases the program would never hear, counts as losing the focus).
+void WindowOpened();
+void WindowClosing();
+
+// Whether the window system paces the frames itself and the program must
+// give it control between them (the browser: its animation frames); if so
+// WaitForNextFrame, after each present, returns once the next may be drawn.
+bool PacesFrames();
+void WaitForNextFrame();
 
 }  // namespace window

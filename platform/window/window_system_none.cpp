@@ -14,4 +14,11 @@ double DesktopDpi() { return 0.0; }
 void ReportLostDisplay(const char*) {}
 void StopReportingLostDisplay() {}
 
+unsigned WindowFlags() { return 0; }
+void WindowOpened() {}
+void WindowClosing() {}
+
+bool PacesFrames() { return false; }
+void WaitForNextFrame() {}
+
 }  // namespace window

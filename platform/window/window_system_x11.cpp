@@ -79,4 +79,11 @@ void StopReportingLostDisplay()
     installed = false;
 }
 
+unsigned WindowFlags() { return 0; }
+void WindowOpened() {}
+void WindowClosing() {}
+
+bool PacesFrames() { return false; }
+void WaitForNextFrame() {}
+
 }  // namespace window

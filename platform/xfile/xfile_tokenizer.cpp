@@ -1,10 +1,10 @@
 // xfile_tokenizer.cpp: lexing of the text and binary .X encodings.
 #include "xfile/xfile_tokenizer.h"
 
+#include "xfile/decimal_number.h"
 #include "xfile/xfile_format.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -78,17 +78,17 @@ bool ParseNumber(const uint8_t* s, const uint8_t* e, double& value, bool& integr
     const char* first = reinterpret_cast<const char*>(s[0] == '+' ? s + 1 : s);
     const char* last = reinterpret_cast<const char*>(e);
     double d = 0;
-    auto result = std::from_chars(first, last, d, std::chars_format::general);
-    if (result.ec == std::errc() && result.ptr == last) {
+    const DecimalRead result = ReadDecimal(first, last, d);
+    if (result.status == DecimalStatus::Ok && result.end == last) {
         value = d;
         return true;
     }
-    if (result.ec == std::errc::result_out_of_range && result.ptr == last) {
+    if (result.status == DecimalStatus::OutOfRange && result.end == last) {
         value = OutOfRange(first, last);
         return true;
     }
-    const char* hash = result.ptr != first ? static_cast<const char*>(std::memchr(result.ptr, '#', static_cast<size_t>(last - result.ptr))) : nullptr;
-    if (hash && hash == result.ptr + (*result.ptr == '.')) {
+    const char* hash = result.end != first ? static_cast<const char*>(std::memchr(result.end, '#', static_cast<size_t>(last - result.end))) : nullptr;
+    if (hash && hash == result.end + (*result.end == '.')) {
         bool infinite = last - hash >= 4 && (hash[1] | 0x20) == 'i' && (hash[2] | 0x20) == 'n' && (hash[3] | 0x20) == 'f';
         value = infinite ? (negative ? -HUGE_VAL : HUGE_VAL) : std::nan("");
         return true;

@@ -8,6 +8,15 @@ add_executable(model_tests
 target_include_directories(model_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(model_tests PRIVATE platform_models GTest::gtest_main)
 target_compile_definitions(model_tests PRIVATE MODEL_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+if(EMSCRIPTEN)
+  # The refusals' lines are read through GoogleTest's capture of stderr,
+  # which redirects file descriptor 2: under node emscripten's stderr is the
+  # console's stream, which that does not reach. Their failure values are
+  # tested there all the same (controller_tests, the rest of model_tests).
+  gtest_discover_tests(model_tests ${TEST_DISCOVERY} TEST_FILTER
+    "-Failures.EveryRefusalGivesItsFailureValueAndOneLine:Failures.ARefusalRepeatedEveryFrameIsReportedOnce:Failures.InconsistentDescriptionIsRefusedAtLoad:Failures.NamesThatMatchNoFrameAreReportedButLoad:Failures.FullTableRefusesToLoad")
+  return()
+endif()
 gtest_discover_tests(model_tests ${TEST_DISCOVERY})
 if(WIN32)
   return()

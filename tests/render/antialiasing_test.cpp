@@ -20,6 +20,7 @@ TEST(Antialiasing, SoftwareRenderersAreToldFromTheirNames)
         {"Mesa X11 swrast", true},
         {"D3D12 (Microsoft Basic Render Driver)", true},     // WARP under WSL
         {"LLVMPIPE (LLVM 11.0.1, 128 bits)", true},          // case differs
+        {"ANGLE (Google, Vulkan 1.3.0 (SwiftShader Device (Subzero) (0x0000C0DE)), SwiftShader driver)", true},  // a browser's
         {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
         {"AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},  // LLVM, yet a GPU
         {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},

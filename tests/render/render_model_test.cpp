@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -485,6 +486,98 @@ TEST_F(ModelDrawing, APoseThatOverflowsIsReportedOnceAndNotDrawn)
         EXPECT_GT(FindBlob(again, [](Rgb p) { return !IsBackground(p); }).count, 1000);
         SetModelPosition(model, {10000, 0, 0});  // out of the next cases' way
     }
+}
+
+// A model of more bones than a row of the browser's bone texture holds (1024
+// texels, 341 bones and a third): two meshes, the first of 256 bones, the
+// second of 100 after them. Each quad rides one bone alone, whose frame
+// alone moves it: mesh A's on its last bone (texels 765-767), mesh B's on
+// its 86th (the model's 342nd, texels 1023-1025, across the row's end) and
+// its last (the model's 356th, texels 1065-1067, in the second row).
+std::string WriteModelOfManyBones(const std::string& path)
+{
+    struct Rider {
+        int bone;         // of the model
+        glm::vec3 place;  // where its frame moves it
+        const char* emissive;
+    };
+    const Rider riders[] = {
+        {255, {-300, 400, 0}, "1;0;0;;"},
+        {341, {0, 700, 0}, "0;1;0;;"},
+        {355, {300, 400, 0}, "0;0;1;;"},
+    };
+    const int firstOfB = 256, bones = 356;
+    std::ostringstream x;
+    x << "xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n";
+    for (int b = 0; b < bones; ++b) {
+        glm::vec3 place(0);
+        for (const Rider& r : riders)
+            if (r.bone == b) place = r.place;
+        x << " Frame B" << b << " { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, " << place.x << ',' << place.y
+          << ',' << place.z << ",1;; } }\n";
+    }
+    auto mesh = [&](const char* name, int first, int count, std::vector<Rider> rides) {
+        x << " Mesh " << name << " {\n  " << 4 * rides.size() << ";\n";
+        for (size_t q = 0; q < rides.size(); ++q)
+            x << "  -60;-60;0;, -60;60;0;, 60;60;0;, 60;-60;0;" << (q + 1 < rides.size() ? "," : ";") << "\n";
+        x << "  " << rides.size() << ";\n";
+        for (size_t q = 0; q < rides.size(); ++q)
+            x << "  4;" << 4 * q << ',' << 4 * q + 1 << ',' << 4 * q + 2 << ',' << 4 * q + 3 << ';'
+              << (q + 1 < rides.size() ? "," : ";") << "\n";
+        x << "  MeshMaterialList {\n   " << rides.size() << ";\n   " << rides.size() << ";\n   ";
+        for (size_t q = 0; q < rides.size(); ++q) x << q << (q + 1 < rides.size() ? "," : ";;\n");
+        for (const Rider& r : rides) x << "   Material { 0;0;0;1;; 0; 0;0;0;; " << r.emissive << " }\n";
+        x << "  }\n  XSkinMeshHeader { 1; 1; " << count << "; }\n";
+        for (int b = first; b < first + count; ++b) {
+            x << "  SkinWeights { \"B" << b << "\"; ";
+            size_t rider = rides.size();
+            for (size_t q = 0; q < rides.size(); ++q)
+                if (rides[q].bone == b) rider = q;
+            if (rider == rides.size()) {
+                x << "0; ";
+            } else {
+                x << "4; " << 4 * rider << ',' << 4 * rider + 1 << ',' << 4 * rider + 2 << ',' << 4 * rider + 3
+                  << "; 1,1,1,1; ";
+            }
+            x << "1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n";
+        }
+        x << " }\n";
+    };
+    mesh("A", 0, firstOfB, {riders[0]});
+    mesh("B", firstOfB, bones - firstOfB, {riders[1], riders[2]});
+    x << "}\n";
+    std::ofstream(path.c_str()) << x.str();
+    return path;
+}
+
+TEST_F(ModelDrawing, EveryBoneOfAModelOfManyBonesPlacesItsVertices)
+{
+    int model = LoadModel(WriteModelOfManyBones(pixeltest::ScratchDirectory() + "/many_bones.x").c_str());
+    ASSERT_GE(model, 0);
+    ASSERT_EQ(models::GetData(model)->meshes.size(), 2u);
+    Frame frame = Render("many_bones", [&] { ASSERT_EQ(DrawModel(model), 0); });
+    struct Expected {
+        const char* what;
+        bool (*is)(Rgb);
+        glm::vec3 place;
+    };
+    const Expected quads[] = {
+        {"the first mesh's last bone", [](Rgb c) { return c.r > 200 && c.g < 30 && c.b < 30; }, {-300, 400, 0}},
+        {"a bone across the end of a row", [](Rgb c) { return c.g > 200 && c.r < 30 && c.b < 30; }, {0, 700, 0}},
+        {"the last bone, in the second row", [](Rgb c) { return c.b > 200 && c.r < 30 && c.g < 30; }, {300, 400, 0}},
+    };
+    for (const Expected& quad : quads) {
+        SCOPED_TRACE(quad.what);
+        Blob blob = FindBlob(frame, quad.is);
+        glm::vec2 expected = Project(quad.place);
+        ASSERT_GT(blob.count, 400);
+        EXPECT_NEAR(blob.x, expected.x, 1.0);
+        EXPECT_NEAR(blob.y, expected.y, 1.0);
+    }
+    // A bone read from the wrong texels would have left its quad where the
+    // mesh is, or nowhere.
+    glm::vec2 origin = Project({0, 0, 0});
+    EXPECT_TRUE(pixeltest::IsBackground(frame.At(int(origin.x), int(origin.y))));
 }
 
 }  // namespace

@@ -12,6 +12,9 @@ add_executable(render_cpu_tests
   ${CMAKE_CURRENT_LIST_DIR}/texture_budget_test.cpp)
 target_link_libraries(render_cpu_tests PRIVATE platform_render_core GTest::gtest_main)
 gtest_discover_tests(render_cpu_tests ${TEST_DISCOVERY})
+if(EMSCRIPTEN)
+  return()  # the rest draws with desktop GL
+endif()
 
 add_executable(render_pixel_tests
   ${CMAKE_CURRENT_LIST_DIR}/render_pixel_test.cpp

@@ -1,3 +1,15 @@
+# The .X tests' shared tools: MSZIP both ways on zlib alone (independent of
+# the library's own), and one model description compared with another.
+add_library(xfile_test_support STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/mszip_codec.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/model_compare.cpp)
+target_include_directories(xfile_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(xfile_test_support PUBLIC platform_xfile GTest::gtest PRIVATE ZLIB::ZLIB)
+
+if(EMSCRIPTEN)
+  return()  # the rest needs a display and desktop GL
+endif()
+
 # In-process GL tests: a headless display and a private runtime folder
 # (Windows: a real window and a private %LOCALAPPDATA%).
 if(WIN32)
@@ -8,14 +20,6 @@ endif()
 target_include_directories(gl_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(gl_test_support PUBLIC platform)
 target_link_libraries(gl_test_support PRIVATE ${CMAKE_DL_LIBS})
-
-# The .X tests' shared tools: MSZIP both ways on zlib alone (independent of
-# the library's own), and one model description compared with another.
-add_library(xfile_test_support STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/mszip_codec.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/model_compare.cpp)
-target_include_directories(xfile_test_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(xfile_test_support PUBLIC platform_xfile GTest::gtest PRIVATE ZLIB::ZLIB)
 
 # The pixel tests' shared part and their main (the renderer's, the model
 # tool's): a headless GL window per test, the back buffer read as pixels, the

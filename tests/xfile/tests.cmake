@@ -4,11 +4,12 @@
 # nothing but zlib and the file opener.
 add_executable(xfile_tests
   ${CMAKE_CURRENT_LIST_DIR}/reader_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/decimal_number_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mesh_builder_test.cpp)
 target_link_libraries(xfile_tests PRIVATE platform_xfile xfile_test_support GTest::gtest_main)
 target_compile_definitions(xfile_tests PRIVATE XFILE_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 gtest_discover_tests(xfile_tests ${TEST_DISCOVERY})
-if(WIN32)
+if(WIN32 OR EMSCRIPTEN)
   return()
 endif()
 

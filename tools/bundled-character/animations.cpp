@@ -16,7 +16,7 @@ namespace bundled_character {
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-const glm::dvec3 XAxis(1, 0, 0), YAxis(0, 1, 0), ZAxis(0, 0, 1);
+const glm::dvec3 XAxis(1, 0, 0), ZAxis(0, 0, 1);
 
 // Hips height and foot spacing of the relaxed stance all still clips share.
 constexpr double NeutralHipsY = 392.0;

@@ -26,10 +26,15 @@ mkdir -p "$WINEPREFIX"
 "$wine_program" wineboot >/dev/null 2>&1 || true
 trap '"$wineserver_program" -k 2>/dev/null || true' EXIT
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+# A build folder configured with other libraries (their versions or recipe
+# changed since) keeps their paths in its cache: it starts afresh.
+fresh=()
+[ "$(cat "$build/deps-prefix.txt" 2>/dev/null)" = "$prefix" ] || fresh=(--fresh)
+cmake "${fresh[@]}" -S "$top" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
   -DWINDOWS_DEPS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DPLATFORM_TESTS=ON -DPLATFORM_BENCHMARKS=OFF \
   "-DCMAKE_CROSSCOMPILING_EMULATOR=env;WINEPREFIX=$WINEPREFIX;WINEDEBUG=-all;WINEDLLOVERRIDES=$WINEDLLOVERRIDES;$top/tools/windows/wine-run.sh;$wine_program" \
   >/dev/null
+echo "$prefix" > "$build/deps-prefix.txt"
 cmake --build "$build" -j "$jobs"
 
 package=$build/package/CharacterDemo

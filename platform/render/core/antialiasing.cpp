@@ -29,9 +29,11 @@ bool IsSoftwareRenderer(const char* glRenderer)
 {
     if (!glRenderer) return false;
     // Mesa's rasterisers ("llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe",
-    // "Software Rasterizer" of the old swrast), and Microsoft's WARP, also
-    // what WSL's D3D12 driver names when it has no GPU behind it.
-    for (const char* name : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "basic render driver"})
+    // "Software Rasterizer" of the old swrast), Microsoft's WARP, also
+    // what WSL's D3D12 driver names when it has no GPU behind it, and
+    // SwiftShader, which browsers draw WebGL with when they trust no GPU.
+    for (const char* name :
+         {"llvmpipe", "softpipe", "swrast", "software rasterizer", "basic render driver", "swiftshader"})
         if (Contains(glRenderer, name)) return true;
     return false;
 }

@@ -14,7 +14,7 @@
 // buffer the viewport is that rectangle.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "render/gl/gl_api.h"
 
 #include "render/core/letterbox.h"
 

@@ -8,6 +8,7 @@
 #include "files/folder_listing.h"
 #include "render/core/texture_budget.h"
 #include "render/core/texture_path.h"
+#include "render/gl/bone_store.h"
 #include "render/gl/shaders.h"
 #include "render/gl/textures.h"
 
@@ -158,35 +159,10 @@ void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, cons
     model.boneStaging.assign(bones, BoneRows{});
     if (bones > 0) {
         ForgetGlErrors();
-        glGenBuffers(1, &model.boneBuffer);
-        glBindBuffer(GL_TEXTURE_BUFFER, model.boneBuffer);
-        glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(bones * sizeof(BoneRows)), nullptr, GL_DYNAMIC_DRAW);
-        glBindBuffer(GL_TEXTURE_BUFFER, 0);
-        glGenTextures(1, &model.boneTexture);
-        glActiveTexture(GL_TEXTURE0 + BoneTextureUnit);
-        glBindTexture(GL_TEXTURE_BUFFER, model.boneTexture);
-        glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, model.boneBuffer);
-        glBindTexture(GL_TEXTURE_BUFFER, 0);
-        glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
-        if (GLenum error = glGetError(); error != GL_NO_ERROR) {
-            // Without its bones no mesh of the model can be drawn: DrawModel skips a model without a bone buffer.
-            PlatformLog("DrawModel: model %d: the GPU refused its bone buffer (GL error 0x%x); not drawn", handle, error);
-            glDeleteTextures(1, &model.boneTexture);
-            glDeleteBuffers(1, &model.boneBuffer);
-            model.boneTexture = model.boneBuffer = 0;
-        }
+        if (GLenum error = CreateBoneStore(bones, model); error != GL_NO_ERROR)
+            // Without its bones no mesh of the model can be drawn: DrawModel skips a model without a bone store.
+            PlatformLog("DrawModel: model %d: the GPU refused its bone texture (GL error 0x%x); not drawn", handle, error);
     }
-}
-
-void UploadBones(const GpuModel& model)
-{
-    glBindBuffer(GL_TEXTURE_BUFFER, model.boneBuffer);
-    glBufferSubData(GL_TEXTURE_BUFFER, 0, static_cast<GLsizeiptr>(model.boneStaging.size() * sizeof(BoneRows)),
-                    model.boneStaging.data());
-    glBindBuffer(GL_TEXTURE_BUFFER, 0);
-    glActiveTexture(GL_TEXTURE0 + BoneTextureUnit);
-    glBindTexture(GL_TEXTURE_BUFFER, model.boneTexture);
-    glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
 }
 
 void ReleaseModel(GpuModel& model)
@@ -197,8 +173,7 @@ void ReleaseModel(GpuModel& model)
         if (mesh.indexBuffer) glDeleteBuffers(1, &mesh.indexBuffer);
     }
     if (!model.textures.empty()) glDeleteTextures(static_cast<GLsizei>(model.textures.size()), model.textures.data());
-    if (model.boneTexture) glDeleteTextures(1, &model.boneTexture);
-    if (model.boneBuffer) glDeleteBuffers(1, &model.boneBuffer);
+    ReleaseBoneStore(model);
     model = GpuModel();
 }
 

@@ -1,7 +1,7 @@
 // model_gpu.h: what a model keeps on the GPU, uploaded when it is first drawn.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "render/gl/gl_api.h"
 
 #include <cstdint>
 #include <string>
@@ -32,7 +32,7 @@ struct GpuMesh {
     std::vector<GpuMaterial> materials;
     int matrixCount = 0;      // matrices the mesh's pose has
     int influences = 0;       // weights the vertex shader blends per vertex
-    size_t firstBone = 0;     // where they go in the model's bone buffer, in bones
+    size_t firstBone = 0;     // where they go in the model's bone store, in bones
     bool drawable = false;    // false for a mesh that cannot be drawn (no triangles, no room for its bones)
 };
 
@@ -40,13 +40,13 @@ struct GpuModel {
     uint32_t serial = 0;             // the model slot's serial at upload; 0 until uploaded
     std::vector<GpuMesh> meshes;     // parallel to the model's meshes
     std::vector<GLuint> textures;    // owned, one per distinct texture file
-    GLuint boneBuffer = 0;              // every mesh's bones, read through boneTexture
-    GLuint boneTexture = 0;             // buffer texture over boneBuffer
+    GLuint boneTexture = 0;             // every mesh's bones (render/gl/bone_store.h)
+    GLuint boneBuffer = 0;              // the storage behind boneTexture, where it has one of its own
     std::vector<BoneRows> boneStaging;  // the pose gathered before its one upload per draw
 };
 
 struct UploadSettings {
-    size_t maxBones;        // bones one buffer texture can hold
+    size_t maxBones;        // bones one model's bone store can hold
     GLuint whiteTexture;
 };
 
@@ -55,10 +55,6 @@ struct UploadSettings {
 // mesh that cannot be drawn; the rest of the model still draws.
 void UploadModel(int handle, uint32_t serial, const xfile::ModelData& data, const std::string& folder,
                  const UploadSettings& settings, GpuModel& model);
-// Hands the pose gathered in model.boneStaging to the vertex shader: uploads
-// it where the shader reads bones and binds that for the draws that follow.
-// The one place that knows how bones travel to the GPU.
-void UploadBones(const GpuModel& model);
 // Frees the model's GL objects and forgets it.
 void ReleaseModel(GpuModel& model);
 

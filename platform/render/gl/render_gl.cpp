@@ -27,7 +27,7 @@
 // renderer (render/core/antialiasing.h): frames go into a multisampled
 // framebuffer on a GPU and straight into the back buffer on a software
 // rasteriser; PresentFrame resolves the first before its swap.
-#include <epoxy/gl.h>
+#include "render/gl/gl_api.h"
 
 #include <climits>
 #include <cmath>
@@ -45,6 +45,7 @@
 #include "render/core/antialiasing.h"
 #include "render/core/camera.h"
 #include "render/core/letterbox.h"
+#include "render/gl/bone_store.h"
 #include "render/gl/frame_target.h"
 #include "render/gl/model_gpu.h"
 #include "render/gl/renderer.h"
@@ -71,8 +72,8 @@ struct RenderState {
     GLuint whiteTexture = 0;
     render::GpuModel models[models::MaxModels];
     bool blending = true;  // GL_BLEND as last set
-    // glReleaseShaderCompiler exists (GL 4.1, or ARB_ES2_compatibility), and
-    // a shader was compiled or a program linked since it was last called.
+    // glReleaseShaderCompiler is there to call (render/gl/gl_api.h), and a
+    // shader was compiled or a program linked since it was last called.
     bool canReleaseCompiler = false;
     bool compilerInUse = false;
 };
@@ -209,13 +210,10 @@ bool Init(int drawableWidth, int drawableHeight)
     }
 
     if (!CompileModelShaders(state.shaders)) return false;
-    state.canReleaseCompiler = epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility");
+    state.canReleaseCompiler = CanReleaseShaderCompiler();
     state.compilerInUse = true;
-    GLint texels = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
-
     state.whiteTexture = CreateWhiteTexture();
-    state.upload = UploadSettings{static_cast<size_t>(texels > 0 ? texels : 0) / 3, state.whiteTexture};
+    state.upload = UploadSettings{MaxBones(), state.whiteTexture};
 
     glActiveTexture(GL_TEXTURE0 + MaterialTextureUnit);
 
@@ -228,12 +226,10 @@ bool Init(int drawableWidth, int drawableHeight)
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     state.blending = true;
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    CreateFrameTarget(drawableWidth, drawableHeight, SamplesFor(renderer, std::getenv("PLATFORM_TEST_MULTISAMPLE")),
+    CreateFrameTarget(drawableWidth, drawableHeight, SamplesFor(RendererName(), std::getenv("PLATFORM_TEST_MULTISAMPLE")),
                       state.frame);
     UseFrameTarget();
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepth(1.0);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);  // depth clears to 1, GL's initial value
 
     state.camera = DefaultCamera();
     state.initialised = true;
@@ -391,7 +387,7 @@ int DrawModel(int model)
         render::UploadModel(model, serial, *data, folder ? *folder : std::string(), state.upload, gpu);
         LinkProgramsOf(gpu);
     }
-    if (!gpu.boneBuffer) return 0;  // nothing drawable in it
+    if (!gpu.boneTexture) return 0;  // nothing drawable in it
 
     // Gather the pose of every mesh, placed in the world, and upload it in one go.
     const glm::mat4 world = render::ModelWorld(rotation, position);

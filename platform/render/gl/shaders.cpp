@@ -4,6 +4,7 @@
 #include <string>
 
 #include "diagnostics/log.h"
+#include "render/gl/bone_store.h"
 
 namespace render {
 
@@ -20,19 +21,16 @@ layout(location = 5) in vec4 aWeights;
 // Per bone of the mesh being drawn, the first three rows of the column-vector
 // matrix model world * (offset * bone world), or of model world * frame world
 // for an unskinned mesh (the fourth row of an affine matrix is 0, 0, 0, 1),
-// as three texels from uBoneBase on. A buffer texture rather than a uniform
-// block: software GL compiles and runs its per-vertex fetches about twice as
-// fast, and its size is no limit on the bones of a mesh.
-uniform samplerBuffer uBones;
-uniform int uBoneBase;
+// as three texels from uBoneBase on, which BoneRow reads (BoneFetchSource,
+// render/gl/bone_store.h). A texture rather than a uniform block: software
+// GL compiles and runs its per-vertex fetches about twice as fast, and its
+// size is no limit on the bones of a mesh.
 
 // Weights to blend per vertex, the most any vertex of the mesh has (its
 // non-zero weights come first). A loop to a uniform count, not four unrolled
 // influences: software GL compiles a third of the code, which is most of its
 // start-up, and a mesh of rigid parts fetches one bone per vertex.
 uniform int uInfluences;
-
-vec4 BoneRow(int index) { return texelFetch(uBones, uBoneBase + index); }
 
 uniform mat4 uViewProjection;
 uniform vec3 uEye;             // camera position, for the specular half vector
@@ -125,11 +123,17 @@ bool Succeeded(GLuint object, PFNGLGETSHADERIVPROC getStatus, GLenum status, PFN
     return false;
 }
 
+// The vertex shader's source is header, BoneFetchSource and VertexSource; a
+// fragment shader's the header and its own.
 GLuint Compile(GLenum stage, const std::string& header, const char* body)
 {
     GLuint shader = glCreateShader(stage);
-    const char* parts[] = {header.c_str(), body};
-    glShaderSource(shader, 2, parts, nullptr);
+    const char* vertexParts[] = {header.c_str(), BoneFetchSource, body};
+    const char* fragmentParts[] = {header.c_str(), body};
+    if (stage == GL_VERTEX_SHADER)
+        glShaderSource(shader, 3, vertexParts, nullptr);
+    else
+        glShaderSource(shader, 2, fragmentParts, nullptr);
     glCompileShader(shader);
     if (!Succeeded(shader, glGetShaderiv, GL_COMPILE_STATUS, glGetShaderInfoLog, "InitPlatform",
                    stage == GL_VERTEX_SHADER ? "the vertex shader does not compile"
@@ -144,7 +148,10 @@ GLuint Compile(GLenum stage, const std::string& header, const char* body)
 
 bool CompileModelShaders(ModelShaders& shaders)
 {
-    const std::string header = "#version 330 core\n";
+    // The same programs for GLSL 3.30 and GLSL ES 3.00, which wants every
+    // precision said (highp: positions of a model 800 units tall, bone matrices).
+    const std::string header = OpenGLES ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                                        : "#version 330 core\n";
     shaders = ModelShaders();
     shaders.vertex = Compile(GL_VERTEX_SHADER, header, VertexSource);
     shaders.fragment[ShadingPlain] = Compile(GL_FRAGMENT_SHADER, header, PlainFragmentSource);

@@ -21,7 +21,9 @@
 // time a material needs it, so the first frame links only what it draws.
 #pragma once
 
-#include <epoxy/gl.h>
+#include <cstddef>
+
+#include "render/gl/gl_api.h"
 
 namespace render {
 
@@ -35,7 +37,7 @@ enum Attribute : GLuint {
     AttributeWeights = 5,
 };
 
-// Texture units: the material's texture, and the buffer texture of bones.
+// Texture units: the material's texture, and the texture of bones.
 constexpr GLint MaterialTextureUnit = 0;
 constexpr GLint BoneTextureUnit = 1;
 
@@ -44,6 +46,7 @@ constexpr GLint BoneTextureUnit = 1;
 struct BoneRows {
     float rows[3][4];
 };
+constexpr size_t TexelsPerBone = 3;
 
 struct ModelProgram {
     GLuint program = 0;

@@ -1,7 +1,7 @@
 // textures.h: image files made into GL textures, through stb_image.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "render/gl/gl_api.h"
 
 #include <cstdint>
 #include <string>

@@ -1,12 +1,17 @@
 #!/bin/bash
-# Debian source packages for the Windows cross build, through a private apt
-# state: the deb-src stanzas are derived at run time from this machine's own
-# Debian apt sources (so no mirror is ever written down), kept in a file and
-# lists of their own, and the system's apt state is left untouched.
+# Debian source packages for the Windows and the web builds' libraries,
+# through a private apt state: the deb-src stanzas are derived at run time
+# from this machine's own Debian apt sources (so no mirror is ever written
+# down), kept in a file and lists of their own, and the system's apt state is
+# left untouched.
 #
 #   apt-src.sh STATE update              fetch the deb-src lists into STATE
 #   apt-src.sh STATE versions PACKAGE    its source versions, newest first
 #   apt-src.sh STATE download PACKAGE VERSION   its files into the current folder
+#   apt-src.sh STATE fetch PACKAGE FOLDER
+#       the newest version whose .dsc and upstream tarball can both be
+#       fetched (a mirror's snapshot may lack files of a version it lists),
+#       its files in FOLDER/PACKAGE-VERSION (kept: fetched once); prints it
 set -euo pipefail
 state=$1; shift
 command=$1; shift
@@ -66,6 +71,26 @@ case $command in
     ;;
   download)
     apt-get "${options[@]}" source --download-only "$1=$2"
+    ;;
+  fetch)
+    package=$1 sources=$2
+    for version in $("$0" "$state" versions "$package"); do
+      upstream=${version#*:}; upstream=${upstream%-*}
+      folder=$sources/$package-$version
+      if [ ! -f "$folder/.complete" ]; then
+        rm -rf --one-file-system "$folder"; mkdir -p "$folder"
+        (cd "$folder" && "$0" "$state" download "$package" "$version" >/dev/null 2>&1) || true
+        if ls "$folder"/*.dsc >/dev/null 2>&1 && ls "$folder"/"${package}_$upstream".orig.tar.* >/dev/null 2>&1; then
+          touch "$folder/.complete"
+        else
+          echo "apt-src.sh: $package $version: its files are not all on the mirror, trying an older version" >&2
+          continue
+        fi
+      fi
+      echo "$version"; exit 0
+    done
+    echo "apt-src.sh: no version of the source package $package can be fetched" >&2
+    exit 1
     ;;
   *) echo "apt-src.sh: unknown command $command" >&2; exit 2 ;;
 esac
