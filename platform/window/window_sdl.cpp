@@ -88,6 +88,7 @@ struct WindowState {
     // not shown until the window is back within its limits.
     bool beyondDriver = false;
     bool beyondDriverReported = false;  // said once a run
+    render::DrawLimits driverLimits;    // asked once the context exists
 
     Pacing pacing = Pacing::Free;
     window::DeadlineTimer timer;
@@ -190,10 +191,13 @@ void WindowSizeFor(int pixelsWide, int pixelsHigh, int& width, int& height)
 // A window forced larger than the driver draws (past a window manager, or
 // by one that ignores the maximum size) is asked back to the driver's limits;
 // until it is, its frames are drawn but never shown: presenting so many
-// pixels crashes some drivers (llvmpipe at 32767 x 32767).
+// pixels crashes some drivers (llvmpipe at 32767 x 32767, where its buffers
+// reach 4 GiB; it crashes drawing a frame at that size too, so a resize that
+// lands between ProcessMessages and the next frame's first drawing can still
+// bring it down: nothing a program can stop another from doing to its window).
 void KeepWithinTheDriver()
 {
-    const render::DrawLimits limits = render::DrawableLimits();
+    const render::DrawLimits limits = state.driverLimits;
     state.beyondDriver = render::BeyondDrawLimits(state.drawableWidth, state.drawableHeight, limits);
     if (!state.beyondDriver) return;
     const int width = std::min(state.drawableWidth, limits.width), height = std::min(state.drawableHeight, limits.height);
@@ -205,6 +209,21 @@ void KeepWithinTheDriver()
     int windowWidth = 0, windowHeight = 0;
     WindowSizeFor(width, height, windowWidth, windowHeight);
     SDL_SetWindowSize(state.window, windowWidth, windowHeight);
+}
+
+// Whether the frame just drawn is larger than the driver presents. The
+// drawing sized it by what the window system says the window is now, which
+// may be more than the last ProcessMessages heard of: a window forced larger
+// in between (on X11 the driver asks the server for the window's size as it
+// draws, and the resize's event comes before that answer, so it has been
+// read by now: pumping events, no wait and no round trip, finds it).
+// ProcessMessages says so and asks the window back at the next frame.
+bool DrawnPastTheDriver()
+{
+    SDL_PumpEvents();
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(state.window, &width, &height);
+    return render::BeyondDrawLimits(width, height, state.driverLimits);
 }
 
 bool VideoDriverIs(const char* name)
@@ -453,12 +472,13 @@ int InitPlatform()
     }
     window::ReportLostDisplay(SDL_GetCurrentVideoDriver());
     if (!CreateWindowAndContext() || !window::CheckContext()) return FailInit();
+    state.driverLimits = render::DrawableLimits();
     UpdateDrawableSize();
     if (!state.offscreen) {
         // A window manager keeps the window within what the driver draws.
         // Set while the window is hidden: SDL applies a maximum by resizing
         // the window to the size it knows, which a shown window may have left.
-        const render::DrawLimits limits = render::DrawableLimits();
+        const render::DrawLimits limits = state.driverLimits;
         int maxWidth = 0, maxHeight = 0;
         WindowSizeFor(limits.width, limits.height, maxWidth, maxHeight);
         if (maxWidth > 0 && maxHeight > 0) SDL_SetWindowMaximumSize(state.window, maxWidth, maxHeight);
@@ -516,13 +536,13 @@ int PresentFrame()
         diagnostics::ReportRefusal({PresentFrameName}, "PresentFrame: the platform is not initialised");
         return -1;
     }
-    if (state.beyondDriver) {
+    if (!state.beyondDriver) render::ResolveFrame();
+    if (state.beyondDriver || DrawnPastTheDriver()) {
         // Nothing is shown, but the loop keeps about its pace and its frame count.
         if (state.pacing != Pacing::Free) SDL_Delay(1000 / 60);
         testscript::AfterPresent();
         return 0;
     }
-    render::ResolveFrame();
     testscript::BeforePresent(state.drawableWidth, state.drawableHeight);
     if (state.pacing == Pacing::Timer) SleepUntil(state.timer.NextDeadline(Now()));
     SDL_GL_SwapWindow(state.window);

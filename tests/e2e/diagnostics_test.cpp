@@ -129,7 +129,9 @@ RunResult ScriptThatIsAPipe(const std::string& dir)
     return RunDemo(dir, env, 30);
 }
 
-// The window is forced larger than the driver (llvmpipe under Xvfb) draws.
+// The window is forced larger than the driver (llvmpipe under Xvfb) draws,
+// though not so large that the driver itself cannot draw it (see
+// window_size_test.cpp).
 RunResult WindowPastTheDriver(const std::string& dir)
 {
     CopyFile(BundledCharacter(), dir + "/DxChara.x");
@@ -139,7 +141,7 @@ RunResult WindowPastTheDriver(const std::string& dir)
     unsigned long window = display.WaitForWindow(demo);
     EXPECT_NE(window, 0u);
     WaitForFirstFigure(display, window);  // in the frame loop
-    display.Resize(window, 32767, 32767);
+    display.Resize(window, 16400, 16400);
     // Until it has said so (a loaded machine takes its time).
     for (int tries = 0; tries < 1200 && ReadFile(dir + "/stderr.txt").find("asked back") == std::string::npos; ++tries)
         usleep(50000);
@@ -185,7 +187,7 @@ const Row Rows[] = {
     {"`DrawModel: model 0: texture \"skin.png\" (looked for at ...): ...; drawing it untextured`", MissingTexture},
     {"`DrawModel: model 0: texture \"wide.png\" (looked for at ...): the image is 65536 x 2, more than the 16384 x 16384 the graphics driver takes; drawn at 16384 x 1`", WideTexture},
     {"`DrawModel: model 0 (DxChara.x): the pose is not finite from frame 'Knee' on at the attached animations' times; not drawn while it stays so`", OverflowingPose},
-    {"`ProcessMessages: the window's 32767 x 32767 pixels are more than the graphics driver draws (16384 x 16384 at most); it is asked back to 16384 x 16384, and frames are not shown until it is no larger`", WindowPastTheDriver},
+    {"`ProcessMessages: the window's 16400 x 16400 pixels are more than the graphics driver draws (16384 x 16384 at most); it is asked back to 16384 x 16384, and frames are not shown until it is no larger`", WindowPastTheDriver},
     {"`InitPlatform: another copy of this program is already running for this user (pid N holds ...)`", SecondCopy},
     {"`InitPlatform: no private folder can hold the single-copy lock file (...); running without the single-copy check`", NoPrivateFolder},
     {"`InitPlatform: cannot start SDL video and input (no display?): ...`", NoDisplay},

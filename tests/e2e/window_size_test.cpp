@@ -177,9 +177,12 @@ INSTANTIATE_TEST_SUITE_P(BothPresentPaths, ResizedWindow,
                          [](const testing::TestParamInfo<PresentPath>& info) { return std::string(info.param.name); });
 
 // A window forced larger than the graphics driver draws (Mesa's llvmpipe,
-// which Xvfb runs on, draws 16384 x 16384 at most and crashed presenting
-// 32767 x 32767): the run goes on, says so once, asks the window back
-// within the driver's limits, and shows its frames again once it is.
+// which Xvfb runs on, draws 16384 x 16384 at most): the run goes on, says so
+// once, asks the window back within the driver's limits, and shows its
+// frames again once it is. Forced a little past the limit, not to 32767 x
+// 32767: there llvmpipe's buffers reach 4 GiB and it crashes in whatever frame
+// it draws at that size, and a resize landing between the library's look at
+// its events and the driver's next frame cannot be kept from the driver.
 TEST(WindowSize, AWindowForcedPastWhatTheDriverDrawsIsAskedBackAndTheRunGoesOn)
 {
     VirtualDisplay display;
@@ -191,8 +194,8 @@ TEST(WindowSize, AWindowForcedPastWhatTheDriverDrawsIsAskedBackAndTheRunGoesOn)
     ASSERT_NE(window, 0u) << ReadFile(dir + "/stderr.txt");
     ASSERT_FALSE(WaitForFirstFigure(display, window).empty()) << "the character is on screen first";
 
-    display.Resize(window, 32767, 32767);
-    int width = 32767, height = 32767;
+    display.Resize(window, 16400, 16400);
+    int width = 16400, height = 16400;
     for (int tries = 0; tries < 1200 && (width > 16384 || height > 16384); ++tries) {
         usleep(50000);
         display.Size(window, width, height);
@@ -206,7 +209,7 @@ TEST(WindowSize, AWindowForcedPastWhatTheDriverDrawsIsAskedBackAndTheRunGoesOn)
     display.Close(window);
     EXPECT_EQ(WaitExit(demo, 60000), 0);
     EXPECT_EQ(ReadFile(dir + "/stderr.txt"),
-              "platform: ProcessMessages: the window's 32767 x 32767 pixels are more than the graphics driver draws "
+              "platform: ProcessMessages: the window's 16400 x 16400 pixels are more than the graphics driver draws "
               "(16384 x 16384 at most); it is asked back to 16384 x 16384, and frames are not shown until it is no "
               "larger\n");
 }
