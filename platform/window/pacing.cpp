@@ -19,6 +19,24 @@ bool SwapsWait(int64_t averagePeriod)
     return averagePeriod >= NanosecondsPerSecond / FramesPerSecond * 95 / 100;
 }
 
+bool VsyncCheck::StillWaits(int64_t now)
+{
+    if (presents_ < 0) {
+        ++presents_;
+        return true;
+    }
+    if (presents_ == 0) {
+        start_ = now;
+        presents_ = 1;
+        return true;
+    }
+    if (presents_++ < length_) return true;
+    int64_t period = (now - start_) / length_;
+    presents_ = 0;
+    length_ = VsyncCheckFrames;
+    return SwapsWait(period);
+}
+
 int64_t DeadlineTimer::NextDeadline(int64_t now)
 {
     if (started_) {

@@ -37,6 +37,44 @@ int SwapIntervalFor(int refreshHz);
 // report 60 Hz and run slightly faster.
 bool SwapsWait(int64_t averagePeriod);
 
+// Presents in vsync's first check, and in each later one.
+constexpr int FirstVsyncCheckFrames = 4;
+constexpr int VsyncCheckFrames = 30;
+// Presents not timed once vsync starts: a driver may queue this many frames
+// before its swap first waits for the display.
+constexpr int UntimedVsyncPresents = 2;
+
+// Whether vsync still holds the presents back. Vsync starts on trust, with
+// no frames presented to try it (on a 60 Hz display they would be black ones
+// before the first picture); the presents themselves are timed instead. The
+// first check is short, so that where the swap does not wait only a handful
+// of frames run unpaced; later checks average over more frames, so that a
+// display can stop waiting later (a compositor that skips hidden windows)
+// without one early present ending vsync. Each check's clock starts at a
+// present, so the time spent before the first frame (loading) is not in it.
+// Where the swap does not wait, UntimedVsyncPresents + 1 +
+// FirstVsyncCheckFrames frames run unpaced.
+class VsyncCheck {
+public:
+    // Start again with a short check (vsync just turned on, a new display).
+    void Reset()
+    {
+        presents_ = -UntimedVsyncPresents;
+        length_ = FirstVsyncCheckFrames;
+    }
+
+    // Called just after each present with the time then; false once the
+    // presents of the check just ended came too fast for the display to have
+    // held them back.
+    bool StillWaits(int64_t now);
+
+private:
+    int64_t start_ = 0;
+    // Timed presents in this check; 0: it starts at the next; below 0: untimed.
+    int presents_ = -UntimedVsyncPresents;
+    int length_ = FirstVsyncCheckFrames;
+};
+
 // The deadline timer.
 class DeadlineTimer {
 public:

@@ -66,11 +66,6 @@ const char* const Title = "Character Demo";
 // 0.15 % (bench/bench_present.cpp, OneSecondMinimised) and still see a
 // restore, a close or a signal at once to the eye.
 constexpr int MinimisedPollMilliseconds = 50;
-// Presents timed while choosing vsync, and presents per later check that it
-// still waits.
-constexpr int VsyncProbeFrames = 4;
-constexpr int VsyncCheckFrames = 30;
-
 enum class Pacing {
     Free,          // PLATFORM_NO_PACING=1: as fast as the machine goes
     Vsync,         // the swap waits for the display
@@ -97,8 +92,7 @@ struct WindowState {
 
     Pacing pacing = Pacing::Free;
     window::DeadlineTimer timer;
-    int64_t checkStart = 0;  // vsync: time of the first present of this check
-    int checkFrames = 0;
+    window::VsyncCheck vsyncCheck;
 };
 
 WindowState state;
@@ -143,20 +137,6 @@ int DisplayRefreshHz()
     return mode.refresh_rate;
 }
 
-// The average time between presents over `frames` swaps of a cleared buffer.
-int64_t MeasureSwapPeriod(int frames)
-{
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    SDL_GL_SwapWindow(state.window);  // the first swap may also map the window
-    int64_t start = Now();
-    for (int i = 0; i < frames; ++i) {
-        glClear(GL_COLOR_BUFFER_BIT);
-        SDL_GL_SwapWindow(state.window);
-    }
-    return (Now() - start) / frames;
-}
-
 void UseTimer(int refreshHz)
 {
     // Above 60 Hz a swap interval of 1 costs at most one short refresh after
@@ -167,11 +147,10 @@ void UseTimer(int refreshHz)
     state.timer.Reset();
 }
 
-// Vsync where the display's rate allows it and the swap is measured to wait,
-// the deadline timer otherwise. `probe`: time a few swaps first, which is
-// only done before the renderer owns the GL state; without it vsync starts
-// on trust and the check in PresentFrame corrects it.
-void ChoosePacing(bool probe)
+// Vsync where the display's rate allows it, the deadline timer otherwise.
+// Whether the swap really waits is seen from the first frames presented
+// (window::VsyncCheck), which fall back to the timer if it does not.
+void ChoosePacing()
 {
     if (window::PacesFrames()) {
         state.pacing = Pacing::WindowSystem;
@@ -184,10 +163,9 @@ void ChoosePacing(bool probe)
     }
     int refresh = DisplayRefreshHz();
     int interval = window::SwapIntervalFor(refresh);
-    if (interval > 0 && SDL_GL_SetSwapInterval(interval) == 0 &&
-        (!probe || window::SwapsWait(MeasureSwapPeriod(VsyncProbeFrames)))) {
+    if (interval > 0 && SDL_GL_SetSwapInterval(interval) == 0) {
         state.pacing = Pacing::Vsync;
-        state.checkFrames = 0;
+        state.vsyncCheck.Reset();
         return;
     }
     UseTimer(refresh);
@@ -292,7 +270,7 @@ void HandleEvent(const SDL_Event& event)
             KeepWithinTheDriver();
             break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            ChoosePacing(false);
+            ChoosePacing();
             break;
         default:
             break;
@@ -522,7 +500,7 @@ int InitPlatform()
         SDL_GL_SetSwapInterval(0);
         state.pacing = Pacing::Free;
     } else {
-        ChoosePacing(true);
+        ChoosePacing();
     }
     window::OpenInput();
     if (!render::Init(state.drawableWidth, state.drawableHeight)) {
@@ -581,16 +559,7 @@ int PresentFrame()
         state.padsStarted = true;
         window::StartPads();
     }
-    if (state.pacing == Pacing::Vsync) {
-        // Vsync can stop waiting later (another display, a compositor that
-        // skips hidden windows); keep checking and fall back to the timer.
-        if (state.checkFrames == 0) state.checkStart = Now();
-        if (++state.checkFrames > VsyncCheckFrames) {
-            int64_t period = (Now() - state.checkStart) / VsyncCheckFrames;
-            state.checkFrames = 0;
-            if (!window::SwapsWait(period)) UseTimer(DisplayRefreshHz());
-        }
-    }
+    if (state.pacing == Pacing::Vsync && !state.vsyncCheck.StillWaits(Now())) UseTimer(DisplayRefreshHz());
     return 0;
 }
 

@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "files/regular_file.h"
@@ -22,8 +24,33 @@ constexpr size_t HeaderSize = header::Size;
 // Far beyond any model: keeps a stray path from eating memory.
 constexpr long long MaxFileSize = 1LL << 30;
 // Files are read in pieces this large, each checked as it arrives (see
-// BodyScan), so a body that cannot be a model stops the reading there.
+// BodyScan), so a body that cannot be a model stops the reading there. The
+// first is small: room for the whole file is made once it looks like a
+// model, and the few bytes read before then are all that move.
+constexpr size_t FirstReadPiece = 64 << 10;
 constexpr size_t ReadPiece = 1 << 20;
+
+// Leaves the bytes a vector grows by unset: the file's bytes overwrite them
+// at once, and zeroing them first would touch (make resident) the room kept
+// for a last read that finds the end.
+template <typename T>
+struct LeftUnset : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = LeftUnset<U>;
+    };
+    template <typename U>
+    void construct(U* at) noexcept
+    {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args)
+    {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
+using FileBytes = std::vector<uint8_t, LeftUnset<uint8_t>>;
 
 // A 4-byte header field, quoted for a message (it may hold any byte).
 std::string Field(const uint8_t* p) { return "'" + Printable(std::string(reinterpret_cast<const char*>(p), 4)) + "'"; }
@@ -93,8 +120,7 @@ bool ReadModel(const uint8_t* data, size_t size, const std::string& name, ModelD
 // before anything else is read, then the rest piece by piece, each piece
 // checked as it arrives. The whole size is reserved only once the first
 // piece looks like the start of a model.
-bool ReadWhole(std::FILE* file, long long size, const std::string& path, std::vector<uint8_t>& bytes,
-               std::string& error)
+bool ReadWhole(std::FILE* file, long long size, const std::string& path, FileBytes& bytes, std::string& error)
 {
     bytes.resize(HeaderSize);
     size_t got = std::fread(bytes.data(), 1, HeaderSize, file);
@@ -106,17 +132,20 @@ bool ReadWhole(std::FILE* file, long long size, const std::string& path, std::ve
         return false;
     }
     BodyScan scan(kind, size > static_cast<long long>(HeaderSize) ? static_cast<uint64_t>(size) - HeaderSize : 0);
+    bytes.reserve(HeaderSize + FirstReadPiece);
     for (bool first = true;; first = false) {
+        const size_t piece = first ? FirstReadPiece : ReadPiece;
         size_t at = bytes.size();
-        bytes.resize(at + ReadPiece);
-        size_t n = std::fread(bytes.data() + at, 1, ReadPiece, file);
+        bytes.resize(at + piece);
+        size_t n = std::fread(bytes.data() + at, 1, piece, file);
         bytes.resize(at + n);
         if (n == 0) break;
         if (!scan.Check(bytes.data() + HeaderSize, bytes.size() - HeaderSize, error)) {
             error = path + ": " + error;
             return false;
         }
-        // Room for the last piece's read too, so the vector never moves.
+        // Room for the whole file and for the last piece's read, which finds
+        // its end: the vector moves no more.
         if (first) bytes.reserve(static_cast<size_t>(size) + ReadPiece);
         if (bytes.size() > static_cast<size_t>(MaxFileSize)) {  // grew while being read
             error = path + ": the file is larger than 1 GiB, too large for a model";
@@ -168,7 +197,7 @@ bool ReadFile(const std::string& path, ModelData& out, std::string& error)
         error = path + ": " + why;
         return false;
     }
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     bool ok = false;
     try {
         ok = ReadWhole(file, size, path, bytes, error);

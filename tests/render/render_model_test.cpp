@@ -391,6 +391,28 @@ TEST_F(ModelDrawing, MeshesMixingPlainAndTexturedMaterialsDrawEachAsAlone)
     EXPECT_TRUE(lit.b > lit.g && lit.g > lit.r && lit.r > 0) << int(lit.r) << "," << int(lit.g) << "," << int(lit.b);
 }
 
+// Once a model's programs are linked, the driver is told compiling is done
+// (render_gl.cpp): a variant that only a later model needs still links then,
+// and draws its texels and its lit colour.
+TEST_F(ModelDrawing, AVariantFirstNeededByALaterModelStillDraws)
+{
+    ASSERT_EQ(SetCameraPositionAndTarget({0, 0, -1000}, {0, 0, 0}), 0);
+    const std::string folder = pixeltest::ScratchDirectory();
+    WriteTexturedQuad(folder, "unused.x", "checker.png");  // writes checker.png
+    int plain = LoadModel(WriteQuadPairs(folder + "/plain.x", 2 | 8).c_str());  // the lower, opaque quads
+    int mixed = LoadModel(WriteQuadPairs(folder + "/mixed.x", 15).c_str());
+    ASSERT_GE(plain, 0);
+    ASSERT_GE(mixed, 0);
+    Render("plain", [&] { ASSERT_EQ(DrawModel(plain), 0); });
+    Frame later = Render("mixed later", [&] { ASSERT_EQ(DrawModel(mixed), 0); });
+    glm::vec2 leftTexel = Project({-300, 150, 0}, {0, 0, -1000}, {0, 0, 0});
+    glm::vec2 rightColour = Project({250, -100, 0}, {0, 0, -1000}, {0, 0, 0});
+    Rgb texel = later.At(int(leftTexel.x), int(leftTexel.y));
+    EXPECT_TRUE(texel.r > 200 && texel.g < 60 && texel.b < 60) << int(texel.r) << "," << int(texel.g) << "," << int(texel.b);
+    Rgb lit = later.At(int(rightColour.x), int(rightColour.y));
+    EXPECT_TRUE(lit.b > lit.g && lit.g > lit.r && lit.r > 0) << int(lit.r) << "," << int(lit.g) << "," << int(lit.b);
+}
+
 // A quad on frame B under frame A; `a` and `b` are their matrices, `keys` the
 // Animation body (its target named in it) of the only set.
 std::string WriteQuadOnTwoFrames(const std::string& path, const char* a, const char* b, const char* keys)

@@ -32,6 +32,59 @@ TEST(SwapInterval, SwapsThatReturnAtOnceDoNotCountAsWaiting)
     EXPECT_TRUE(window::SwapsWait(2 * Frame));  // a slow loop under vsync
 }
 
+// The present at which a VsyncCheck, fed presents `gapAt(n)` apart (n: the
+// present that gap ends at, from 2), first says vsync no longer holds; 0 if
+// it still holds after `presents`.
+template <typename Gap>
+int PresentThatEndsVsync(window::VsyncCheck& check, int presents, Gap gapAt)
+{
+    int64_t now = Start;
+    for (int n = 1; n <= presents; ++n) {
+        if (n > 1) now += gapAt(n);
+        if (!check.StillWaits(now)) return n;
+    }
+    return 0;
+}
+
+TEST(VsyncCheck, AFewUnpacedFramesAtMostThenTheTimer)
+{
+    constexpr int64_t Millisecond = 1000000;
+    const int firstVerdict = window::UntimedVsyncPresents + 1 + window::FirstVsyncCheckFrames;
+    const int secondVerdict = firstVerdict + 1 + window::VsyncCheckFrames;
+    const struct {
+        const char* what;
+        int64_t gap;     // between presents, up to present `until`
+        int until;
+        int64_t after;   // between the later ones
+        int endsAt;
+    } cases[] = {
+        {"a swap that returns at once", Second / 1600, 0, 0, firstVerdict},
+        {"60 Hz vsync", Frame, 0, 0, 0},
+        {"59.94 Hz vsync", Second * 1001 / 60000, 0, 0, 0},
+        {"a slow loop under vsync", 2 * Frame, 0, 0, 0},
+        {"75 Hz, a swap interval of 1", Second / 75, 0, 0, firstVerdict},
+        {"vsync whose driver queues two frames first", 0, 3, Frame, 0},
+        {"vsync, then a compositor that skips the hidden window", Frame, firstVerdict, Millisecond, secondVerdict},
+        {"unpaced at first, vsync after", Millisecond, firstVerdict, Frame, firstVerdict},
+    };
+    EXPECT_LE(firstVerdict, 8) << "unpaced frames where the swap does not wait";
+    for (const auto& c : cases) {
+        window::VsyncCheck check;
+        int until = c.until == 0 ? 1000 : c.until;
+        int ended = PresentThatEndsVsync(check, 200, [&](int n) { return n <= until ? c.gap : c.after; });
+        EXPECT_EQ(ended, c.endsAt) << c.what;
+    }
+}
+
+TEST(VsyncCheck, ResetStartsAShortCheckAgain)
+{
+    window::VsyncCheck check;
+    PresentThatEndsVsync(check, 20, [](int) { return Frame; });  // past its first check, into a long one
+    check.Reset();
+    EXPECT_EQ(PresentThatEndsVsync(check, 50, [](int) { return Second / 1600; }),
+              window::UntimedVsyncPresents + 1 + window::FirstVsyncCheckFrames);
+}
+
 TEST(DeadlineTimer, FirstFrameGoesAtOnceThenEverySixtiethWithoutDrift)
 {
     DeadlineTimer timer;

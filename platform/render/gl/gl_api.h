@@ -26,4 +26,8 @@ constexpr bool OpenGLES = false;
 // (render/core/antialiasing.h). Empty when unknown.
 const char* RendererName();
 
+// Whether glReleaseShaderCompiler is there to call: in every ES, in desktop
+// GL from 4.1 or with ARB_ES2_compatibility.
+bool CanReleaseShaderCompiler();
+
 }  // namespace render

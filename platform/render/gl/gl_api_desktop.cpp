@@ -9,4 +9,9 @@ const char* RendererName()
     return name ? name : "";
 }
 
+bool CanReleaseShaderCompiler()
+{
+    return epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_ES2_compatibility");
+}
+
 }  // namespace render

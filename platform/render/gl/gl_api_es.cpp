@@ -26,4 +26,6 @@ const char* RendererName()
     return masked ? masked : "";
 }
 
+bool CanReleaseShaderCompiler() { return true; }
+
 }  // namespace render

@@ -34,6 +34,9 @@
 #include <cstdlib>
 #include <utility>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "Platform.h"
 #include "diagnostics/log.h"
@@ -69,6 +72,10 @@ struct RenderState {
     GLuint whiteTexture = 0;
     render::GpuModel models[models::MaxModels];
     bool blending = true;  // GL_BLEND as last set
+    // glReleaseShaderCompiler is there to call (render/gl/gl_api.h), and a
+    // shader was compiled or a program linked since it was last called.
+    bool canReleaseCompiler = false;
+    bool compilerInUse = false;
 };
 
 RenderState state;
@@ -107,6 +114,7 @@ const render::ModelProgram* UseShading(render::Shading shading)
         state.current = program;
     }
     if (linkedNow) {
+        state.compilerInUse = true;
         glUniform3f(program->lightDirection, LightDirection.x, LightDirection.y, LightDirection.z);
         glUniform3f(program->ambient, Ambient, Ambient, Ambient);
         glUniform1i(program->texture, render::MaterialTextureUnit);
@@ -118,6 +126,28 @@ const render::ModelProgram* UseShading(render::Shading shading)
         state.cameraChanged[shading] = false;
     }
     return program;
+}
+
+// Before a newly uploaded model's first draw: the programs its materials
+// use, linked now, and then the driver told compiling is done. Mesa builds
+// its GLSL compiler's tables at the first compile (in a start its shader
+// cache makes warm, that is most of what compiling costs) and keeps them,
+// about 8 MB, until told; told before the draw, the memory the draw's own
+// code generation takes reuses theirs. glibc keeps what is freed in its heap
+// unless its free pages are given back. A variant first needed by a later
+// model takes the compiler up again, once.
+void LinkProgramsOf(const render::GpuModel& model)
+{
+    for (const render::GpuMesh& mesh : model.meshes)
+        if (mesh.drawable)
+            for (const render::GpuMaterial& material : mesh.materials) UseShading(material.shading);
+    if (!state.compilerInUse) return;
+    state.compilerInUse = false;
+    if (!state.canReleaseCompiler) return;
+    glReleaseShaderCompiler();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 // Refusal key of a model whose pose is not finite.
@@ -180,6 +210,8 @@ bool Init(int drawableWidth, int drawableHeight)
     }
 
     if (!CompileModelShaders(state.shaders)) return false;
+    state.canReleaseCompiler = CanReleaseShaderCompiler();
+    state.compilerInUse = true;
     state.whiteTexture = CreateWhiteTexture();
     state.upload = UploadSettings{MaxBones(), state.whiteTexture};
 
@@ -353,6 +385,7 @@ int DrawModel(int model)
     if (gpu.serial != serial) {  // never uploaded (serial 0), or the slot holds another model now
         const std::string* folder = models::GetFolder(model);
         render::UploadModel(model, serial, *data, folder ? *folder : std::string(), state.upload, gpu);
+        LinkProgramsOf(gpu);
     }
     if (!gpu.boneTexture) return 0;  // nothing drawable in it
 
