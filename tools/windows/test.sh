@@ -129,7 +129,17 @@ if wait_windows 1; then
   boxed=$!
   if wait_windows 2; then
     box=$(xdotool search --name '^Character Demo$' | grep -v -x "$first_window" | head -1)
-    xdotool windowfocus --sync "$box" key --clearmodifiers Return 2>/dev/null || true
+    # The box's window exists a moment before it takes keys (a Return sent
+    # then is lost, and the box waits for ever): press it again each second
+    # until the copy has ended, for a minute at most.
+    for _ in $(seq 60); do
+      xdotool windowfocus --sync "$box" key --clearmodifiers Return 2>/dev/null || true
+      for _ in $(seq 10); do kill -0 "$boxed" 2>/dev/null || break 2; sleep 0.1; done
+    done
+    if kill -0 "$boxed" 2>/dev/null; then
+      fail "the message box of a second copy without stderr did not close on Return"
+      kill "$boxed" 2>/dev/null || true
+    fi
     wait "$boxed" || true
     status=$(cat "$work/boxed.status" 2>/dev/null || echo none)
     if [ "$status" = 255 ]; then pass "second copy without stderr shows a message box, then exit 255"; else fail "boxed copy exit $status"; fi
@@ -140,6 +150,11 @@ if wait_windows 1; then
   if grep -q "platform: InitPlatform: another copy" "$log_file"; then pass "the refusal is in the log file"; else fail "no refusal in $log_file"; fi
   # taskkill without /F sends WM_CLOSE: the run ends in order.
   "$wine_program" taskkill /PID "$holder" >/dev/null 2>&1 || true
+  for _ in $(seq 600); do kill -0 "$first" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$first" 2>/dev/null; then
+    fail "the run did not end within a minute of taskkill's WM_CLOSE"
+    "$wine_program" taskkill /F /PID "$holder" >/dev/null 2>&1 || kill "$first" 2>/dev/null || true
+  fi
   status=0; wait "$first" || status=$?
   if [ "$status" -eq 0 ]; then pass "WM_CLOSE (taskkill) ends the run with exit 0"; else fail "after taskkill: exit $status"; fi
 else
